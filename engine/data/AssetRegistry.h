@@ -1,0 +1,52 @@
+#pragma once
+// The engine's assets and prefab templates, by name. Assets (materials, textures, meshes, clips,
+// animator controllers) are owned here and outlive scenes. Prefabs are template objects loaded from
+// content/prefabs/ on first use; they belong to no scene, so they never run and `find` never sees them.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/data/Asset.h"
+
+namespace engine {
+
+class GameObject;
+
+class AssetRegistry {
+public:
+    AssetRegistry();
+    ~AssetRegistry();
+
+    /// The content folder (scenes/, prefabs/, assets/); HORDE_CONTENT_DIR unless set.
+    void setContentRoot(std::filesystem::path root) { root_ = std::move(root); }
+    const std::filesystem::path& contentRoot() const { return root_; }
+
+    /// Takes ownership of an asset, replacing any asset of the same type and name.
+    Asset& add(std::unique_ptr<Asset> asset);
+    /// The asset of this type (or a type derived from it) and name; loaded from content/assets/ on first
+    /// use when a definition exists there; null when none.
+    Asset* find(const TypeInfo& type, std::string_view name, std::string* error = nullptr);
+    template <class T> T* get(std::string_view name) { return static_cast<T*>(find(typeOf<T>(), name)); }
+
+    /// The prefab template named `name` (content/prefabs/<name>.json), loaded once; null with a message
+    /// in `error` when it cannot be loaded.
+    GameObject* prefab(std::string_view name, std::string* error = nullptr);
+    /// Registers a template made in code under a prefab name.
+    GameObject& addPrefab(std::string name, std::unique_ptr<GameObject> root);
+
+    void clear();
+
+private:
+    bool loadAssetFiles(std::string* error);
+
+    std::filesystem::path root_;
+    std::vector<std::unique_ptr<Asset>> assets_;
+    std::unordered_map<std::string, std::unique_ptr<GameObject>> prefabs_;
+    std::vector<std::string> loading_;   ///< Prefabs being loaded, to refuse a prefab that contains itself.
+    bool assetFilesLoaded_ = false;
+};
+
+}  // namespace engine
