@@ -150,6 +150,7 @@ void Engine::frame(float dt) {
     time_.deltaTime_ = dt * time_.timeScale_;
     time_.time_ += time_.deltaTime_;
     ++time_.frameCount_;
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i].system->beginFrame();
 
     runPendingStarts();
 

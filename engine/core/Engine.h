@@ -3,7 +3,7 @@
 // routines, random generator, log, assets and the systems of the platform adapters. `frame(dt)` runs one
 // whole frame:
 //
-//   1. clocks advance (game time by dt x time scale)
+//   1. clocks advance (game time by dt x time scale); every system's beginFrame (input)
 //   2. pending onStarts
 //   3. 0..n physics steps at the fixed rate, each: fixedUpdate of all, then every system's fixedStep
 //      (the physics step and its trigger and collision entries)
@@ -36,6 +36,8 @@ class AssetRegistry;
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
+    /// Right after the clocks advance, before any behaviour runs (input takes its queued events here).
+    virtual void beginFrame() {}
     virtual void fixedStep(float /*dt*/) {}
     virtual void frameUpdate(float /*dt*/) {}
     virtual void lateFrame() {}
