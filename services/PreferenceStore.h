@@ -1,0 +1,67 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace services {
+
+// The persistent key-value store for everything that outlives a run: one SQLite file in WAL mode with
+// synchronous=FULL, where every write is its own committed transaction before the call returns, so a crash
+// at any instant loses at most the write in flight. Integers and texts share one key space: a key holds
+// whichever kind was written last, and reading it as the other kind gives that kind's default. Keys are
+// compared exactly (case-sensitive). Nothing is ever deleted.
+//
+// The store never lets a bad file stop the game. A file that is not a database, fails its integrity check,
+// has a schema of another program or cannot be opened is renamed to `<file>.corrupt-<UTC timestamp>` (kept
+// for diagnosis, with its write-ahead log) and a fresh store starts in its place; when even that fails, the
+// store lives in memory for the rest of the process. Both cases are logged. A failing call later on logs an
+// error and answers the default.
+//
+// Main thread only. Owns its database connection and prepared statements.
+class PreferenceStore {
+public:
+    /// Opens the store at `defaultPath()`.
+    PreferenceStore();
+    /// Opens the store at `file`, creating its parent directories.
+    explicit PreferenceStore(std::filesystem::path file);
+    ~PreferenceStore();
+    PreferenceStore(const PreferenceStore&) = delete;
+    PreferenceStore& operator=(const PreferenceStore&) = delete;
+
+    /// Whether `key` holds a value of either kind.
+    bool hasKey(std::string_view key);
+    /// The integer under `key`; `defaultValue` when the key is missing or holds a text.
+    std::int32_t getInt(std::string_view key, std::int32_t defaultValue = 0);
+    /// Stores `value` under `key`, replacing a value of either kind; committed when it returns.
+    void setInt(std::string_view key, std::int32_t value);
+    /// The text under `key`; "" when the key is missing or holds an integer.
+    std::string getString(std::string_view key);
+    /// Stores `text` under `key` (any bytes, embedded NULs included), replacing a value of either kind;
+    /// committed when it returns.
+    void setString(std::string_view key, std::string_view text);
+
+    /// The file this store was asked to use (also when it fell back to memory).
+    const std::filesystem::path& file() const;
+    /// Whether the store could not use its file and keeps its values in memory for this process only.
+    bool inMemory() const;
+
+    /// `$XDG_DATA_HOME/horde/preferences.sqlite3` when that variable holds an absolute path, else
+    /// `$HOME/.local/share/horde/preferences.sqlite3` (the account's home when HOME is unset); empty when
+    /// no home can be found.
+    static std::filesystem::path defaultPath();
+
+    /// The process-wide store, opened at `defaultPath()` on first use.
+    static PreferenceStore& instance();
+    /// Closes the process-wide store and reopens it at `file`, or at `defaultPath()` on next use when
+    /// `file` is empty. References taken from `instance()` before the call dangle after it. For tests.
+    static void reset(std::optional<std::filesystem::path> file = std::nullopt);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace services
