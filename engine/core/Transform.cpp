@@ -168,10 +168,7 @@ void Transform::setSiblingIndex(int index) {
 void Transform::setAsLastSibling() { setSiblingIndex(1 << 30); }
 
 void Transform::setParent(Transform* p, bool keepWorldPose) {
-    if (p == parent_) {
-        setAsLastSibling();
-        return;
-    }
+    if (p == parent_) return;  // already there: its place among the children stays
     if (p && p->isChildOf(*this)) return;  // a cycle would orphan the subtree
     const glm::vec3 worldPos = position();
     const glm::quat worldRot = rotation();

@@ -54,8 +54,9 @@ public:
     void translate(glm::vec3 worldDelta) { setPosition(position() + worldDelta); }
 
     Transform* parent() const { return parent_; }
-    /// Moves the object under `p` (null: to the root of its scene) at the end of its children.
-    /// With `keepWorldPose` the world pose stays; otherwise the local values stay.
+    /// Moves the object under `p` (null: to the root of its scene) at the end of its children; nothing
+    /// changes when `p` is already its parent. With `keepWorldPose` the world pose stays; otherwise the
+    /// local values stay.
     void setParent(Transform* p, bool keepWorldPose = true);
     Transform& root();
     /// Takes ownership of a free object (one in no scene and under no parent) as the last child. In a

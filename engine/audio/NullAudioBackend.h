@@ -1,0 +1,40 @@
+#pragma once
+// The backend of tests and horde-sim: no device, no mixing. It keeps each voice's clip length and play
+// position, so a voice stops sounding when its clip has played through, and it records one-shots and
+// the global volume so callers can check what would have been heard.
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/audio/AudioBackend.h"
+
+namespace engine {
+
+class NullAudioBackend : public AudioBackend {
+public:
+    struct OneShot { std::string clip; glm::vec3 position; float volume; };
+
+    void play(VoiceId voice, const AudioClip& clip, float volume, bool loop, glm::vec3 position) override;
+    void stop(VoiceId voice) override;
+    bool isPlaying(VoiceId voice) const override;
+    void setVoiceVolume(VoiceId voice, float volume) override;
+    void playOneShot(const AudioClip& clip, glm::vec3 position, float volume) override;
+    void setGlobalVolume(float volume) override { globalVolume_ = volume; }
+    void advance(double seconds) override;
+
+    /// Play position of a sounding voice [s]; 0 for a silent one.
+    double position(VoiceId voice) const;
+    float voiceVolume(VoiceId voice) const;                       ///< [0, 1]; 0 for an unknown voice.
+    const std::vector<OneShot>& oneShots() const { return oneShots_; }
+    float globalVolume() const { return globalVolume_; }
+    std::size_t voicesStarted() const { return started_; }        ///< Calls of play since made.
+
+private:
+    struct Voice { double length = 0.0; double position = 0.0; float volume = 1.0f; bool loop = false; };
+    std::unordered_map<VoiceId, Voice> voices_;   ///< Only sounding voices.
+    std::vector<OneShot> oneShots_;
+    float globalVolume_ = 1.0f;
+    std::size_t started_ = 0;
+};
+
+}  // namespace engine

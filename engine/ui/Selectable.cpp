@@ -1,0 +1,50 @@
+#include "engine/ui/Selectable.h"
+
+#include <algorithm>
+
+#include "engine/ui/EventSystem.h"
+
+namespace engine {
+
+namespace {
+std::vector<Selectable*>& activeList() {
+    static std::vector<Selectable*> list;
+    return list;
+}
+}  // namespace
+
+Selectable::~Selectable() {
+    // A selection must never outlive its control, whether or not the control ever ran.
+    EventSystem::forget(*this);
+    std::erase(activeList(), this);
+}
+
+bool Selectable::isSelected() const {
+    const EventSystem* es = EventSystem::current();
+    return es != nullptr && es->currentSelectable() == this;
+}
+
+glm::vec4 Selectable::stateColor() const {
+    if (!interactable) return disabledColor;
+    if (pressed_) return pressedColor;
+    if (isSelected()) return selectedColor;
+    return normalColor;
+}
+
+const std::vector<Selectable*>& Selectable::allActive() { return activeList(); }
+
+void Selectable::onEnable() { activeList().push_back(this); }
+
+void Selectable::onDisable() {
+    pressed_ = false;
+    std::erase(activeList(), this);
+}
+
+void Selectable::describe(Schema<Selectable>& s) {
+    s.inherit<Component>();
+    s.field("interactable", &Selectable::interactable).field("navigation", &Selectable::navigation)
+     .field("normalColor", &Selectable::normalColor).field("selectedColor", &Selectable::selectedColor)
+     .field("pressedColor", &Selectable::pressedColor).field("disabledColor", &Selectable::disabledColor);
+}
+
+}  // namespace engine
