@@ -1,11 +1,20 @@
 #include "engine/data/AssetRegistry.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
+#include "engine/data/SceneLoader.h"
 
 namespace engine {
 
 AssetRegistry::AssetRegistry() : root_(HORDE_CONTENT_DIR) {}
 AssetRegistry::~AssetRegistry() { clear(); }
+
+void AssetRegistry::setContentRoot(std::filesystem::path root) {
+    root_ = std::move(root);
+    assetFilesLoaded_ = false;
+    assetFilesError_.clear();
+}
 
 Asset& AssetRegistry::add(std::unique_ptr<Asset> asset) {
     for (auto& a : assets_) {
@@ -18,16 +27,38 @@ Asset& AssetRegistry::add(std::unique_ptr<Asset> asset) {
     return *assets_.back();
 }
 
-Asset* AssetRegistry::find(const TypeInfo& type, std::string_view name, std::string* error) {
+Asset* AssetRegistry::held(const TypeInfo& type, std::string_view name) const {
     for (auto& a : assets_) if (a->typeInfo().isA(type) && a->name() == name) return a.get();
-    if (error) *error = "no " + type.name + " asset named " + std::string(name);
+    return nullptr;
+}
+
+Asset* AssetRegistry::find(const TypeInfo& type, std::string_view name, std::string* error) {
+    std::string fileError;
+    loadAssetFiles(&fileError);
+    if (Asset* a = held(type, name)) return a;
+    if (error) {
+        *error = "unknown " + type.name + " asset \"" + std::string(name) + "\"";
+        if (!fileError.empty()) *error += "; the asset files were refused:\n" + fileError;
+    }
     return nullptr;
 }
 
 GameObject* AssetRegistry::prefab(std::string_view name, std::string* error) {
     auto it = prefabs_.find(std::string(name));
     if (it != prefabs_.end()) return it->second.get();
-    if (error) *error = "no prefab named " + std::string(name);
+    std::string why;
+    if (std::find(loading_.begin(), loading_.end(), name) != loading_.end()) {
+        why = "prefab \"" + std::string(name) + "\" includes itself (";
+        auto first = std::find(loading_.begin(), loading_.end(), name);
+        for (auto at = first; at != loading_.end(); ++at) why += *at + " -> ";
+        why += std::string(name) + ")";
+    } else {
+        loading_.emplace_back(name);
+        std::unique_ptr<GameObject> root = SceneLoader(*this).loadPrefab(name, why);
+        loading_.pop_back();
+        if (root) return &addPrefab(std::string(name), std::move(root));
+    }
+    if (error) *error = why;
     return nullptr;
 }
 
@@ -37,12 +68,29 @@ GameObject& AssetRegistry::addPrefab(std::string name, std::unique_ptr<GameObjec
     return *slot;
 }
 
+std::string AssetRegistry::prefabName(const GameObject& root) const {
+    for (const auto& [name, object] : prefabs_) if (object.get() == &root) return name;
+    return {};
+}
+
 void AssetRegistry::clear() {
     prefabs_.clear();
     assets_.clear();
     assetFilesLoaded_ = false;
+    assetFilesError_.clear();
 }
 
-bool AssetRegistry::loadAssetFiles(std::string*) { return true; }
+bool AssetRegistry::loadAssetFiles(std::string* error) {
+    if (!assetFilesLoaded_) {
+        // Marked first: while the files are read, an asset naming another one looks it up through find.
+        assetFilesLoaded_ = true;
+        std::vector<std::unique_ptr<Asset>> made;
+        if (SceneLoader(*this).loadAssetFiles(made, assetFilesError_)) {
+            for (auto& a : made) assets_.push_back(std::move(a));
+        }
+    }
+    if (error) *error = assetFilesError_;
+    return assetFilesError_.empty();
+}
 
 }  // namespace engine

@@ -1,7 +1,9 @@
 #pragma once
 // The engine's assets and prefab templates, by name. Assets (materials, textures, meshes, clips,
-// animator controllers) are owned here and outlive scenes. Prefabs are template objects loaded from
-// content/prefabs/ on first use; they belong to no scene, so they never run and `find` never sees them.
+// animator controllers) are owned here and outlive scenes; every content/assets/*.json file is read at
+// the first `find`, all at once, so assets may name one another. Prefabs are template objects loaded
+// from content/prefabs/ on first use; they belong to no scene, so they never run and `find` never sees
+// them. Everything handed out stays valid until `clear` (or the registry's end).
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,8 +22,9 @@ public:
     AssetRegistry();
     ~AssetRegistry();
 
-    /// The content folder (scenes/, prefabs/, assets/); HORDE_CONTENT_DIR unless set.
-    void setContentRoot(std::filesystem::path root) { root_ = std::move(root); }
+    /// The content folder (scenes/, prefabs/, assets/); HORDE_CONTENT_DIR unless set. Set it before the
+    /// first load: assets and prefabs already loaded stay, the new folder's asset files are read next.
+    void setContentRoot(std::filesystem::path root);
     const std::filesystem::path& contentRoot() const { return root_; }
 
     /// Takes ownership of an asset, replacing any asset of the same type and name.
@@ -30,12 +33,17 @@ public:
     /// use when a definition exists there; null when none.
     Asset* find(const TypeInfo& type, std::string_view name, std::string* error = nullptr);
     template <class T> T* get(std::string_view name) { return static_cast<T*>(find(typeOf<T>(), name)); }
+    /// The asset already held, without reading any asset file; null when none.
+    Asset* held(const TypeInfo& type, std::string_view name) const;
 
     /// The prefab template named `name` (content/prefabs/<name>.json), loaded once; null with a message
-    /// in `error` when it cannot be loaded.
+    /// in `error` when it cannot be loaded (a missing file, a malformed one, a prefab that includes
+    /// itself). A failed load is tried again at the next call.
     GameObject* prefab(std::string_view name, std::string* error = nullptr);
     /// Registers a template made in code under a prefab name.
     GameObject& addPrefab(std::string name, std::unique_ptr<GameObject> root);
+    /// The name `root` is registered under as a prefab template; empty when it is none.
+    std::string prefabName(const GameObject& root) const;
 
     void clear();
 
@@ -47,6 +55,7 @@ private:
     std::unordered_map<std::string, std::unique_ptr<GameObject>> prefabs_;
     std::vector<std::string> loading_;   ///< Prefabs being loaded, to refuse a prefab that contains itself.
     bool assetFilesLoaded_ = false;
+    std::string assetFilesError_;        ///< Why the asset files were refused; empty when they loaded.
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/data/Event.h"
 
 namespace engine {
@@ -43,7 +44,12 @@ void copyScalar(FieldKind kind, const FieldInfo& f, const void* from, void* to, 
         case FieldKind::Event: {
             Event& e = *static_cast<Event*>(to);
             e = *static_cast<const Event*>(from);
-            for (Binding& b : e.bindings) b.target = map.map(b.target);
+            for (Binding& b : e.bindings) {
+                b.target = map.map(b.target);
+                // An argument naming an object or component of the copied set follows it like the target.
+                if (b.arg.kind() == ValueKind::Object) b.arg = Value(map.map(b.arg.toObject()));
+                else if (b.arg.kind() == ValueKind::Ref) b.arg = Value(map.map(b.arg.toRef()));
+            }
             break;
         }
         case FieldKind::List: break;
@@ -66,6 +72,36 @@ void copyField(const FieldInfo& f, const void* from, void* to, const CopyMap& ma
 
 void copyFields(const Reflected& from, Reflected& to, const CopyMap& map) {
     for (const FieldInfo& f : from.typeInfo().fields) copyField(f, f.in(from), f.in(to), map);
+}
+
+namespace {
+
+std::unique_ptr<GameObject> cloneTree(const GameObject& src, CopyMap& map) {
+    auto copy = std::make_unique<GameObject>(src.name());
+    copy->setTag(src.tag());
+    copy->setActive(src.activeSelf());
+    const Transform& st = src.transform();
+    copy->transform().setLocalPosition(st.localPosition());
+    copy->transform().setLocalRotation(st.localRotation());
+    copy->transform().setLocalScale(st.localScale());
+    map.objects[&src] = copy.get();
+    for (const auto& c : src.components()) {
+        Component& made = copy->addComponent(c->typeInfo());
+        map.components[c.get()] = &made;
+    }
+    for (std::size_t i = 0; i < st.childCount(); ++i) {
+        copy->transform().appendChild(cloneTree(st.child(i)->gameObject(), map));
+    }
+    return copy;
+}
+
+}  // namespace
+
+std::unique_ptr<GameObject> copyTree(const GameObject& original, CopyMap& map) {
+    std::unique_ptr<GameObject> copy = cloneTree(original, map);
+    // Fields go once the whole tree exists, so a reference to a later sibling finds its copy.
+    for (const auto& [from, to] : map.components) copyFields(*from, *to, map);
+    return copy;
 }
 
 }  // namespace engine

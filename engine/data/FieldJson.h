@@ -1,10 +1,23 @@
 #pragma once
-// Field values as JSON, for level data and the console. References are written as the referenced
-// object's path from its scene root (null when unset); assets as their names.
+// Field values as JSON, for level data and the console. One codec serves both: what differs is how a
+// reference is looked up (RefResolver). References are written {"ref": path} with the referenced
+// object's path from its scene root (a name per step, "#i" where an earlier sibling has the same
+// name), {"prefab": "Name[/child path]"} for a prefab template, null when unset; assets as their names.
+//
+// Forms read, by field kind:
+//   Bool true/false; Int, Int64 integers (5.0 is taken, 5.5 is not); Float, Double numbers; String text;
+//   Vec2/Vec3/Vec4 [x, y(, z(, w))]; Quat Euler degrees [x, y, z];
+//   Object {"ref": path} | {"prefab": "Name"} | null;
+//   Component {"ref": path} | {"prefab": "Name"} | null: the component of the field's type on that object;
+//   Asset "Name" | {"asset": "Name"} | null;
+//   Event [{"target": {"ref": path}, "component": "Type", "op": "Name", "arg": value}];
+//   List [element, ...].
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/data/RefResolver.h"
 #include "engine/data/TypeInfo.h"
 #include "engine/data/Value.h"
 
@@ -13,18 +26,33 @@ namespace engine {
 class GameObject;
 
 /// The field's current value as JSON: numbers, strings, booleans, arrays; vectors as [x, y, z];
-/// rotations as Euler degrees [x, y, z]; object and component references as paths or null.
+/// rotations as Euler degrees [x, y, z]; object and component references as {"ref": path} or null.
 nlohmann::json fieldToJson(const FieldInfo& f, const Reflected& owner);
 /// Sets the field from JSON at run time (the console): references are paths resolved over the loaded
-/// scenes. False with a message naming the field and the expected type on a mismatch.
+/// scenes (a bare string is taken as a path). False with a message naming the field and the expected
+/// type on a mismatch; the field is then unchanged. The base field "enabled" of a component goes
+/// through Component::setEnabled, so onEnable / onDisable run.
 bool fieldFromJson(const FieldInfo& f, Reflected& owner, const nlohmann::json& value, std::string& error);
+/// The same with references looked up by `refs`; the message is the bare reason (the caller names the
+/// field), e.g. "expected float, got string".
+bool fieldFromJson(const FieldInfo& f, Reflected& owner, const nlohmann::json& value, RefResolver& refs,
+                   std::string& error);
 
 nlohmann::json valueToJson(const Value& v);
 /// A JSON argument for an operation taking `kind`; paths become objects when kind is Object.
 bool valueFromJson(const nlohmann::json& j, ValueKind kind, Value& out, std::string& error);
+/// The same with references looked up by `refs`. A Ref argument is {"asset": "Name"} or
+/// {"ref": path, "component": "Type"}.
+bool valueFromJson(const nlohmann::json& j, ValueKind kind, RefResolver& refs, Value& out, std::string& error);
 
 /// Resolves a console path: slash-separated steps from a root object of any loaded scene; each step is
-/// a name (the first child of that name, active or not) or #i (child index). Null when nothing matches.
+/// a name (the first child of that name, active or not) or #i (child index; as the first step, the
+/// index among the roots of every loaded scene in search order). Null when nothing matches.
 GameObject* resolvePath(std::string_view path);
+/// The path that resolvePath turns back into `object`; empty when it is in no loaded scene.
+std::string pathOf(const GameObject& object);
+
+/// The name of a ValueKind for messages ("integer", "3-vector", ...).
+const char* valueKindName(ValueKind k);
 
 }  // namespace engine

@@ -12,29 +12,6 @@
 
 namespace engine {
 
-namespace {
-
-std::unique_ptr<GameObject> cloneTree(const GameObject& src, CopyMap& map) {
-    auto copy = std::make_unique<GameObject>(src.name());
-    copy->setTag(src.tag());
-    copy->setActive(src.activeSelf());
-    const Transform& st = src.transform();
-    copy->transform().setLocalPosition(st.localPosition());
-    copy->transform().setLocalRotation(st.localRotation());
-    copy->transform().setLocalScale(st.localScale());
-    map.objects[&src] = copy.get();
-    for (const auto& c : src.components()) {
-        Component& made = copy->addComponent(c->typeInfo());
-        map.components[c.get()] = &made;
-    }
-    for (std::size_t i = 0; i < st.childCount(); ++i) {
-        copy->transform().appendChild(cloneTree(st.child(i)->gameObject(), map));
-    }
-    return copy;
-}
-
-}  // namespace
-
 GameObject* GameObject::instantiate(const GameObject& original, glm::vec3 position, glm::quat rotation, Transform* parent) {
     Engine& e = Engine::current();
     if (e.scenes().isUnloading()) {
@@ -47,8 +24,7 @@ GameObject* GameObject::instantiate(const GameObject& original, glm::vec3 positi
         return nullptr;
     }
     CopyMap map;
-    std::unique_ptr<GameObject> copy = cloneTree(original, map);
-    for (const auto& [from, to] : map.components) copyFields(*from, *to, map);
+    std::unique_ptr<GameObject> copy = copyTree(original, map);
 
     // The pose is in place before the copy joins the scene, so its onEnable already sees it.
     if (parent) {

@@ -60,6 +60,8 @@ struct FieldInfo {
     FieldKind elemKind = FieldKind::Int;          ///< Element kind of a List.
     const TypeInfo& (*refType)() = nullptr;       ///< The pointee type of Component and Asset kinds (or elements).
     std::function<void*(Reflected&)> address;     ///< The field inside an object of the declaring type.
+    /// A scene file must give it: a reference not null, a list, text or event not empty (see Schema::required).
+    bool required = false;
 
     // Pointer slots of Component and Asset kinds hold a T*; these read and write it as a Reflected*,
     // refusing (returning false) a value of the wrong type.
@@ -234,7 +236,16 @@ public:
         f.name = name;
         detail::describeField<M>(f);
         f.address = [member](Reflected& r) -> void* { return &(static_cast<C&>(static_cast<T&>(r)).*member); };
+        last_ = name;
         replace(info_.fields, std::move(f));
+        return *this;
+    }
+
+    /// Marks the field declared last as level data the scene must give: after a scene file loads, a
+    /// null reference, an empty list, text or event in it refuses the file. Numbers, flags and vectors
+    /// always have a value and cannot be required. Prefab templates are not checked, their copies are.
+    Schema& required() {
+        for (FieldInfo& f : info_.fields) if (f.name == last_) f.required = true;
         return *this;
     }
 
@@ -273,6 +284,7 @@ private:
         list.push_back(std::move(item));
     }
     TypeInfo& info_;
+    std::string last_;
 };
 
 template <class T>

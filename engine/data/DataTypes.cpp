@@ -1,0 +1,10 @@
+#include "engine/data/DataTypes.h"
+
+#include "engine/data/Probe.h"
+#include "engine/data/TypeInfo.h"
+
+namespace engine {
+
+void registerDataTypes(TypeRegistry& registry) { registry.add<Probe>(); }
+
+}  // namespace engine

@@ -1,0 +1,118 @@
+#include "engine/data/JsonFile.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace engine {
+
+using nlohmann::json;
+
+namespace {
+
+// Tracks where the parser is (a JSON pointer) and the keys seen in each open object, to catch a key
+// given twice.
+class DuplicateKeys {
+public:
+    bool operator()(int, json::parse_event_t event, json& parsed) {
+        switch (event) {
+            case json::parse_event_t::object_start: frames_.push_back({false, 0, {}, {}}); break;
+            case json::parse_event_t::array_start: frames_.push_back({true, 0, {}, {}}); break;
+            case json::parse_event_t::key: {
+                Frame& top = frames_.back();
+                top.key = parsed.get<std::string>();
+                if (!top.keys.insert(top.key).second && duplicate_.empty()) {
+                    duplicate_ = "key \"" + top.key + "\" given twice in the object at " + pointer(frames_.size() - 1);
+                }
+                break;
+            }
+            case json::parse_event_t::object_end:
+            case json::parse_event_t::array_end:
+                frames_.pop_back();
+                advance();
+                break;
+            case json::parse_event_t::value: advance(); break;
+        }
+        return true;
+    }
+    const std::string& duplicate() const { return duplicate_; }
+
+private:
+    struct Frame {
+        bool array;
+        std::size_t index;
+        std::set<std::string> keys;
+        std::string key;
+    };
+    void advance() {
+        if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
+    }
+    /// The pointer of the value that frame `depth` is (the frames above it give the steps).
+    std::string pointer(std::size_t depth) const {
+        std::string p;
+        for (std::size_t i = 0; i < depth; ++i) {
+            p += "/" + (frames_[i].array ? std::to_string(frames_[i].index) : frames_[i].key);
+        }
+        return p.empty() ? "the top" : p;
+    }
+    std::vector<Frame> frames_;
+    std::string duplicate_;
+};
+
+/// The parser's reason without its own prefix (its line count is of the lexer, not of the text).
+std::string reason(const json::parse_error& e) {
+    std::string what = e.what();
+    const std::size_t col = what.find("column ");
+    if (col != std::string::npos) {
+        const std::size_t colon = what.find(": ", col);
+        if (colon != std::string::npos) return what.substr(colon + 2);
+    }
+    const std::size_t bracket = what.find("] ");
+    return bracket == std::string::npos ? what : what.substr(bracket + 2);
+}
+
+}  // namespace
+
+std::pair<std::size_t, std::size_t> JsonFile::lineColumn(std::string_view text, std::size_t offset) {
+    if (offset > text.size()) offset = text.size();
+    std::size_t line = 1, lineStart = 0;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return {line, offset - lineStart + 1};
+}
+
+bool JsonFile::parse(std::string_view text, const std::string& display, json& out, std::string& error) {
+    DuplicateKeys keys;
+    try {
+        out = json::parse(text.begin(), text.end(), std::ref(keys));
+    } catch (const json::parse_error& e) {
+        // `byte` counts from 1 and names the last character read: the one that broke the syntax.
+        const std::size_t offset = e.byte == 0 ? 0 : e.byte - 1;
+        auto [line, column] = lineColumn(text, offset);
+        error = display + ": line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason(e);
+        return false;
+    }
+    if (!keys.duplicate().empty()) {
+        error = display + ": " + keys.duplicate();
+        return false;
+    }
+    return true;
+}
+
+bool JsonFile::read(const std::filesystem::path& file, const std::string& display, json& out, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = display + ": cannot be read";
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse(text.str(), display, out, error);
+}
+
+}  // namespace engine
