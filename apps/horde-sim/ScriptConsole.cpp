@@ -1,0 +1,559 @@
+#include "apps/horde-sim/ScriptConsole.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <system_error>
+
+#include <glm/vec3.hpp>
+
+#include "apps/common/EngineTypes.h"
+#include "engine/core/Component.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Transform.h"
+#include "engine/data/FieldJson.h"
+#include "engine/data/RefResolver.h"
+#include "engine/data/SceneLoader.h"
+#include "engine/data/TypeInfo.h"
+#include "engine/input/Input.h"
+#include "services/PreferenceStore.h"
+
+using nlohmann::json;
+
+namespace sim {
+
+namespace {
+
+/// A command that cannot be carried out; its message becomes the answer's "error".
+struct CommandError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string inQuotes(std::string_view s) { return "'" + std::string(s) + "'"; }
+
+std::int64_t parseInt(const std::string& word, const char* what) {
+    std::int64_t v = 0;
+    const char* end = word.data() + word.size();
+    auto [ptr, ec] = std::from_chars(word.data(), end, v);
+    if (ec != std::errc() || ptr != end) throw CommandError(std::string(what) + " must be an integer, not " + inQuotes(word));
+    return v;
+}
+
+double parseNumber(const std::string& word, const char* what) {
+    double v = 0.0;
+    const char* end = word.data() + word.size();
+    auto [ptr, ec] = std::from_chars(word.data(), end, v);
+    if (ec != std::errc() || ptr != end || !std::isfinite(v)) {
+        throw CommandError(std::string(what) + " must be a number, not " + inQuotes(word));
+    }
+    return v;
+}
+
+/// A float as the shortest decimal that reads back as the same float, so 0.1f prints as 0.1.
+json floatJson(float f) {
+    if (!std::isfinite(f)) return nullptr;
+    if (f == 0.0f) return 0.0;   // -0 from rotation maths reads as a surprise, not as information
+    char buf[64];
+    auto written = std::to_chars(buf, buf + sizeof buf, f);
+    double d = f;
+    std::from_chars(buf, written.ptr, d);
+    return d;
+}
+
+json vec3Json(glm::vec3 v) { return json::array({floatJson(v.x), floatJson(v.y), floatJson(v.z)}); }
+
+/// The key numbers a script may name instead of giving the number.
+struct KeyName {
+    const char* name;
+    int code;
+};
+constexpr KeyName kKeyNames[] = {
+    {"Backspace", engine::Key::Backspace}, {"Return", engine::Key::Return}, {"Escape", engine::Key::Escape},
+    {"Space", engine::Key::Space}, {"Alpha0", engine::Key::Alpha0}, {"A", engine::Key::A}, {"B", engine::Key::B},
+    {"D", engine::Key::D}, {"S", engine::Key::S}, {"W", engine::Key::W}, {"UpArrow", engine::Key::UpArrow},
+    {"DownArrow", engine::Key::DownArrow}, {"RightArrow", engine::Key::RightArrow},
+    {"LeftArrow", engine::Key::LeftArrow}, {"Menu", engine::Key::Menu},
+    {"JoystickButton0", engine::Key::JoystickButton0},
+};
+
+int parseKey(const std::string& word) {
+    for (const KeyName& k : kKeyNames) {
+        if (word == k.name) return k.code;
+    }
+    const std::int64_t code = parseInt(word, "CODE (a key number or name such as Space)");
+    if (code < 0 || code > std::numeric_limits<int>::max()) throw CommandError("key number out of range: " + word);
+    return static_cast<int>(code);
+}
+
+engine::GameObject& objectAt(const std::string& path) {
+    if (engine::GameObject* o = engine::resolvePath(path)) return *o;
+    // Walk it again only to name the step that fails.
+    std::vector<engine::GameObject*> roots;
+    engine::Engine::current().scenes().forEachScene([&](const engine::Scene& s) {
+        for (std::size_t i = 0; i < s.rootCount(); ++i) roots.push_back(s.root(i));
+    });
+    std::string why;
+    engine::RefResolver::follow(roots, path, why);
+    throw CommandError("no object at " + inQuotes(path) + " in the loaded scenes" + (why.empty() ? "" : ": " + why));
+}
+
+/// The console shows a reference as its bare path, the shorthand `set` and `call` accept, rather than
+/// the {"ref": path} of level files.
+json bareRefs(json j) {
+    if (j.is_object() && j.size() == 1 && j.contains("ref") && j["ref"].is_string()) return j["ref"];
+    if (j.is_array()) {
+        for (json& e : j) e = bareRefs(std::move(e));
+    }
+    return j;
+}
+
+bool isReference(engine::FieldKind k) { return k == engine::FieldKind::Object || k == engine::FieldKind::Component; }
+
+engine::Component& behaviourOf(engine::GameObject& o, const std::string& path, const std::string& name) {
+    if (engine::Component* c = o.getComponent(name)) return *c;
+    std::string has;
+    for (const auto& c : o.components()) has += (has.empty() ? "" : ", ") + c->typeInfo().name;
+    throw CommandError(path + ": no behaviour " + inQuotes(name) + " (it has: " + (has.empty() ? "none" : has) + ")");
+}
+
+template <class Item>
+std::string namesOf(const std::vector<Item>& items) {
+    std::string out;
+    for (const Item& i : items) out += (out.empty() ? "" : ", ") + i.name;
+    return out.empty() ? "none" : out;
+}
+
+json parseJson(std::string_view text, const std::string& what) {
+    if (text.empty()) throw CommandError("missing " + what);
+    try {
+        return json::parse(text.begin(), text.end());
+    } catch (const json::parse_error&) {
+        throw CommandError(what + " is not valid JSON: " + std::string(text));
+    }
+}
+
+}  // namespace
+
+// The words of one command line. Words are separated by blanks; a word written as a JSON string ("Main
+// Camera/Gun") may hold blanks. A trailing JSON value is taken raw as the rest of the line.
+struct ScriptConsole::Args {
+    explicit Args(std::string_view line) : text(trim(line)) {}
+
+    std::string_view text;
+    std::size_t pos = 0;
+
+    bool atEnd() {
+        skipBlanks();
+        return pos >= text.size();
+    }
+
+    /// The next word; `what` names it in the error when it is missing.
+    std::string word(const char* what) {
+        if (atEnd()) throw CommandError(std::string("missing ") + what);
+        if (text[pos] == '"') return quotedWord(what);
+        const std::size_t start = pos;
+        while (pos < text.size() && !isSpace(text[pos])) ++pos;
+        return std::string(text.substr(start, pos - start));
+    }
+
+    /// Everything left on the line, without surrounding blanks.
+    std::string_view rest() {
+        skipBlanks();
+        std::string_view r = trim(text.substr(pos));
+        pos = text.size();
+        return r;
+    }
+
+    void end() {
+        if (!atEnd()) throw CommandError("unexpected " + inQuotes(text.substr(pos)));
+    }
+
+private:
+    void skipBlanks() {
+        while (pos < text.size() && isSpace(text[pos])) ++pos;
+    }
+
+    std::string quotedWord(const char* what) {
+        const std::size_t start = pos++;
+        while (pos < text.size() && text[pos] != '"') pos += text[pos] == '\\' ? 2 : 1;
+        if (pos >= text.size()) throw CommandError(std::string(what) + ": unterminated quoted word");
+        ++pos;
+        try {
+            return json::parse(text.substr(start, pos - start)).get<std::string>();
+        } catch (const json::exception&) {
+            throw CommandError(std::string(what) + ": bad quoted word " + std::string(text.substr(start, pos - start)));
+        }
+    }
+};
+
+ScriptConsole::ScriptConsole(bool echoLog) {
+    registerEngineTypes();
+    engine_ = std::make_unique<engine::Engine>();
+    engine_->log().setEcho(echoLog);
+    engine::SceneLoader::install(*engine_);
+}
+
+ScriptConsole::~ScriptConsole() = default;
+
+const std::vector<ScriptConsole::Command>& ScriptConsole::commands() {
+    static const std::vector<Command> table = {
+        {"load", "NAME", "Loads scene NAME (content/scenes/NAME.json) in place of every loaded scene.",
+         &ScriptConsole::load, false},
+        {"load-additive", "NAME", "Loads scene NAME on top of the loaded scenes.", &ScriptConsole::loadAdditive, false},
+        {"unload", "NAME", "Unloads the loaded scene NAME.", &ScriptConsole::unload, false},
+        {"scenes", "", "The loaded scenes: [{\"name\", \"roots\": [root names]}], in search order.",
+         &ScriptConsole::scenes, true},
+        {"frames", "N", "Runs N frames [N >= 0], each of the frame time.", &ScriptConsole::frames, false},
+        {"seconds", "S", "Runs as many frames as cover S seconds of frame time [S >= 0].", &ScriptConsole::seconds,
+         false},
+        {"frame-time", "DT", "Sets the real length of each frame [seconds, > 0; 1/60 at start].",
+         &ScriptConsole::setFrameTime, false},
+        {"time-scale", "S", "Sets the game time scale [>= 0; 0 stands game time still].", &ScriptConsole::timeScale,
+         false},
+        {"seed", "N", "Seeds the engine's random generator [0 .. 4294967295].", &ScriptConsole::seed, false},
+        {"axis", "NAME VALUE", "Sets input axis NAME (Horizontal, Vertical) [-1 .. 1], from the next frame.",
+         &ScriptConsole::axis, false},
+        {"key-down", "CODE", "Presses key CODE (a key number or name: Space, Escape, UpArrow...), from the next frame.",
+         &ScriptConsole::keyDown, false},
+        {"key-up", "CODE", "Releases key CODE, from the next frame.", &ScriptConsole::keyUp, false},
+        {"get", "PATH BEHAVIOUR FIELD", "The field's value as JSON (vectors [x, y, z], references as paths or null).",
+         &ScriptConsole::get, true},
+        {"set", "PATH BEHAVIOUR FIELD JSON", "Sets the field from the JSON value (references as paths or null).",
+         &ScriptConsole::set, false},
+        {"call", "PATH BEHAVIOUR OP [JSON-ARG]", "Calls the operation; its return value (null when none).",
+         &ScriptConsole::call, true},
+        {"object", "PATH",
+         "{\"name\", \"tag\", \"active\", \"activeInHierarchy\", \"position\", \"rotation\" (world, Euler degrees), "
+         "\"children\" (names)}.",
+         &ScriptConsole::object, true},
+        {"children", "PATH", "The children in order: [{\"name\", \"active\"}].", &ScriptConsole::children, true},
+        {"find", "NAME", "The path of the first active object named NAME, or null.", &ScriptConsole::find, true},
+        {"find-tag", "TAG", "The path of the first active object tagged TAG, or null.", &ScriptConsole::findTag, true},
+        {"time", "", "{\"time\" (game seconds), \"timeScale\", \"frame\" (frames run)}.", &ScriptConsole::time, true},
+        {"pref-get", "KEY", "The stored integer or text under KEY, or null when there is none.",
+         &ScriptConsole::prefGet, true},
+        {"pref-set", "KEY JSON", "Stores a JSON integer (32-bit) or a JSON text under KEY.", &ScriptConsole::prefSet,
+         false},
+        {"log", "", "The engine log lines written since the last log, oldest first.", &ScriptConsole::log, true},
+    };
+    return table;
+}
+
+std::string ScriptConsole::commandHelp() {
+    std::string out =
+        "Commands, one a line (blank lines and lines starting with '#' are skipped). Each answers one JSON\n"
+        "line: {\"cmd\": ..., \"value\": ...} for a query, {\"cmd\": ..., \"ok\": true} for an action,\n"
+        "{\"cmd\": ..., \"error\": ...} for a failure.\n\n";
+    for (const Command& c : commands()) {
+        out += "  " + std::string(c.name) + (*c.args ? " " : "") + c.args + "\n";
+        out += "      " + std::string(c.summary) + "\n";
+    }
+    out +=
+        "\nPATH is a slash-separated chain from a root object of any loaded scene; each step is a name (the\n"
+        "first child of that name, active or not) or #i (the child at index i): Character/#0.\n"
+        "BEHAVIOUR is a behaviour's type name; a word with blanks is written as a JSON string (\"Main Camera\").\n"
+        "JSON and JSON-ARG take the rest of the line: 3, 1.5, true, \"text\", [1, 2, 3], \"Character/Gun\", null.\n";
+    return out;
+}
+
+json ScriptConsole::run(std::string_view line) {
+    Args args(line);
+    if (args.text.empty() || args.text.front() == '#') return nullptr;
+    std::string name;
+    try {
+        name = args.word("command");
+        for (const Command& c : commands()) {
+            if (name != c.name) continue;
+            json value = (this->*c.handler)(args);
+            json answer = json::object();
+            answer["cmd"] = name;
+            if (c.query) answer["value"] = std::move(value);
+            else answer["ok"] = true;
+            return answer;
+        }
+        throw CommandError("unknown command " + inQuotes(name) + " (horde-sim --help lists the commands)");
+    } catch (const std::exception& e) {
+        ++failures_;
+        json answer = json::object();
+        answer["cmd"] = name;
+        answer["error"] = e.what();
+        return answer;
+    }
+}
+
+json ScriptConsole::loadScene(Args& a, bool additive) {
+    const std::string name = a.word("NAME");
+    a.end();
+    engine::AsyncOperation op = engine_->scenes().loadScene(name, additive ? engine::LoadMode::Additive : engine::LoadMode::Single);
+    if (op.isDone() && !op.ok()) {
+        throw CommandError(op.error().empty() ? "scene " + inQuotes(name) + " did not load" : op.error());
+    }
+    return nullptr;
+}
+
+json ScriptConsole::load(Args& a) { return loadScene(a, false); }
+json ScriptConsole::loadAdditive(Args& a) { return loadScene(a, true); }
+
+json ScriptConsole::unload(Args& a) {
+    const std::string name = a.word("NAME");
+    a.end();
+    if (!engine_->scenes().getSceneByName(name)) throw CommandError("no loaded scene " + inQuotes(name));
+    engine::AsyncOperation op = engine_->scenes().unloadSceneAsync(name);
+    if (op.isDone() && !op.ok()) {
+        throw CommandError(op.error().empty() ? "scene " + inQuotes(name) + " did not unload" : op.error());
+    }
+    return nullptr;
+}
+
+json ScriptConsole::scenes(Args& a) {
+    a.end();
+    json out = json::array();
+    engine_->scenes().forEachScene([&](const engine::Scene& s) {
+        json roots = json::array();
+        for (std::size_t i = 0; i < s.rootCount(); ++i) roots.push_back(s.root(i)->name());
+        out.push_back({{"name", s.name()}, {"roots", std::move(roots)}});
+    });
+    return out;
+}
+
+void ScriptConsole::runFrames(std::uint64_t count) {
+    for (std::uint64_t i = 0; i < count; ++i) engine_->frame(frameTime_);
+}
+
+json ScriptConsole::frames(Args& a) {
+    const std::int64_t n = parseInt(a.word("N"), "N");
+    a.end();
+    if (n < 0) throw CommandError("N must be >= 0");
+    runFrames(static_cast<std::uint64_t>(n));
+    return nullptr;
+}
+
+json ScriptConsole::seconds(Args& a) {
+    const double s = parseNumber(a.word("S"), "S");
+    a.end();
+    if (s < 0.0) throw CommandError("S must be >= 0");
+    // Enough whole frames to cover S; the slack keeps 1.0 at 1/60 from rounding up to 61 frames.
+    const double frames = std::ceil(s / static_cast<double>(frameTime_) - 1e-6);
+    if (frames > 1e12) throw CommandError("S covers too many frames at this frame time");
+    runFrames(frames > 0.0 ? static_cast<std::uint64_t>(frames) : 0);
+    return nullptr;
+}
+
+json ScriptConsole::setFrameTime(Args& a) {
+    const double dt = parseNumber(a.word("DT"), "DT");
+    a.end();
+    if (!(dt > 0.0) || dt > std::numeric_limits<float>::max() || static_cast<float>(dt) <= 0.0f) {
+        throw CommandError("DT must be > 0 seconds");
+    }
+    frameTime_ = static_cast<float>(dt);
+    return nullptr;
+}
+
+json ScriptConsole::timeScale(Args& a) {
+    const double s = parseNumber(a.word("S"), "S");
+    a.end();
+    if (s < 0.0 || s > std::numeric_limits<float>::max()) throw CommandError("S must be >= 0");
+    engine_->time().setTimeScale(static_cast<float>(s));
+    return nullptr;
+}
+
+json ScriptConsole::seed(Args& a) {
+    const std::int64_t n = parseInt(a.word("N"), "N");
+    a.end();
+    if (n < 0 || n > std::numeric_limits<std::uint32_t>::max()) throw CommandError("N must be in [0, 4294967295]");
+    engine_->random().setSeed(static_cast<std::uint32_t>(n));
+    return nullptr;
+}
+
+json ScriptConsole::axis(Args& a) {
+    const std::string name = a.word("NAME");
+    const double v = parseNumber(a.word("VALUE"), "VALUE");
+    a.end();
+    if (v < -1.0 || v > 1.0) throw CommandError("VALUE must be in [-1, 1]");
+    engine::Input::get().setAxis(name, static_cast<float>(v));
+    return nullptr;
+}
+
+json ScriptConsole::keyDown(Args& a) {
+    const int code = parseKey(a.word("CODE"));
+    a.end();
+    engine::Input::get().pressKey(code);
+    return nullptr;
+}
+
+json ScriptConsole::keyUp(Args& a) {
+    const int code = parseKey(a.word("CODE"));
+    a.end();
+    engine::Input::get().releaseKey(code);
+    return nullptr;
+}
+
+json ScriptConsole::get(Args& a) {
+    const std::string path = a.word("PATH");
+    const std::string behaviour = a.word("BEHAVIOUR");
+    const std::string field = a.word("FIELD");
+    a.end();
+    engine::Component& c = behaviourOf(objectAt(path), path, behaviour);
+    const engine::FieldInfo* f = c.typeInfo().findField(field);
+    if (!f) {
+        throw CommandError(path + ": " + behaviour + " has no field " + inQuotes(field) + " (fields: " +
+                           namesOf(c.typeInfo().fields) + ")");
+    }
+    json value = engine::fieldToJson(*f, c);
+    return isReference(f->valueKind()) ? bareRefs(std::move(value)) : value;
+}
+
+json ScriptConsole::set(Args& a) {
+    const std::string path = a.word("PATH");
+    const std::string behaviour = a.word("BEHAVIOUR");
+    const std::string field = a.word("FIELD");
+    const json value = parseJson(a.rest(), "JSON");
+    engine::Component& c = behaviourOf(objectAt(path), path, behaviour);
+    const engine::FieldInfo* f = c.typeInfo().findField(field);
+    if (!f) {
+        throw CommandError(path + ": " + behaviour + " has no field " + inQuotes(field) + " (fields: " +
+                           namesOf(c.typeInfo().fields) + ")");
+    }
+    std::string error;
+    if (!engine::fieldFromJson(*f, c, value, error)) throw CommandError(path + ": " + behaviour + ": " + error);
+    return nullptr;
+}
+
+json ScriptConsole::call(Args& a) {
+    const std::string path = a.word("PATH");
+    const std::string behaviour = a.word("BEHAVIOUR");
+    const std::string opName = a.word("OP");
+    const std::string_view argText = a.rest();
+    engine::Component& c = behaviourOf(objectAt(path), path, behaviour);
+    const engine::OpInfo* op = c.typeInfo().findOp(opName);
+    if (!op) {
+        throw CommandError(path + ": " + behaviour + " has no operation " + inQuotes(opName) + " (operations: " +
+                           namesOf(c.typeInfo().ops) + ")");
+    }
+    const std::string where = path + ": " + behaviour + "." + opName;
+    engine::Value arg;
+    if (op->arg == engine::ValueKind::None) {
+        if (!argText.empty()) throw CommandError(where + " takes no argument");
+    } else {
+        if (argText.empty()) throw CommandError(where + " takes an argument (" + engine::valueKindName(op->arg) + ")");
+        std::string error;
+        if (!engine::valueFromJson(parseJson(argText, "JSON-ARG"), op->arg, arg, error)) {
+            throw CommandError(where + ": " + error);
+        }
+    }
+    const engine::Value result = op->call(c, arg);
+    if (result.isNone()) return nullptr;
+    json value = engine::valueToJson(result);
+    const bool reference = result.kind() == engine::ValueKind::Object || result.kind() == engine::ValueKind::Ref;
+    return reference ? bareRefs(std::move(value)) : value;
+}
+
+json ScriptConsole::object(Args& a) {
+    const std::string path = a.word("PATH");
+    a.end();
+    engine::GameObject& o = objectAt(path);
+    const engine::Transform& t = o.transform();
+    json children = json::array();
+    for (std::size_t i = 0; i < t.childCount(); ++i) children.push_back(t.child(i)->gameObject().name());
+    json out = json::object();
+    out["name"] = o.name();
+    out["tag"] = o.tag();
+    out["active"] = o.activeSelf();
+    out["activeInHierarchy"] = o.activeInHierarchy();
+    out["position"] = vec3Json(t.position());
+    out["rotation"] = vec3Json(t.eulerAngles());
+    out["children"] = std::move(children);
+    return out;
+}
+
+json ScriptConsole::children(Args& a) {
+    const std::string path = a.word("PATH");
+    a.end();
+    const engine::Transform& t = objectAt(path).transform();
+    json out = json::array();
+    for (std::size_t i = 0; i < t.childCount(); ++i) {
+        const engine::GameObject& child = t.child(i)->gameObject();
+        out.push_back({{"name", child.name()}, {"active", child.activeSelf()}});
+    }
+    return out;
+}
+
+json ScriptConsole::find(Args& a) {
+    const std::string name = a.word("NAME");
+    a.end();
+    engine::GameObject* o = engine::GameObject::find(name);
+    return o ? json(engine::pathOf(*o)) : json(nullptr);
+}
+
+json ScriptConsole::findTag(Args& a) {
+    const std::string tag = a.word("TAG");
+    a.end();
+    engine::GameObject* o = engine::GameObject::findWithTag(tag);
+    return o ? json(engine::pathOf(*o)) : json(nullptr);
+}
+
+json ScriptConsole::time(Args& a) {
+    a.end();
+    const engine::Time& t = engine_->time();
+    json out = json::object();
+    out["time"] = t.time();
+    out["timeScale"] = floatJson(t.timeScale());
+    out["frame"] = t.frameCount();
+    return out;
+}
+
+json ScriptConsole::prefGet(Args& a) {
+    const std::string key = a.word("KEY");
+    a.end();
+    services::PreferenceStore& store = services::PreferenceStore::instance();
+    if (!store.hasKey(key)) return nullptr;
+    // A key holds an integer or a text, and reading the other kind gives the default: an integer reads the
+    // same whatever the default, a text does not.
+    const std::int32_t asZero = store.getInt(key, 0);
+    const std::int32_t asOne = store.getInt(key, 1);
+    if (asZero == asOne) return asZero;
+    return store.getString(key);
+}
+
+json ScriptConsole::prefSet(Args& a) {
+    const std::string key = a.word("KEY");
+    const json value = parseJson(a.rest(), "JSON");
+    services::PreferenceStore& store = services::PreferenceStore::instance();
+    if (value.is_number_integer()) {
+        const bool fits = value.is_number_unsigned()
+                              ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+                              : value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                                    value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
+        if (!fits) throw CommandError("the integer for " + inQuotes(key) + " does not fit in 32 bits");
+        store.setInt(key, static_cast<std::int32_t>(value.get<std::int64_t>()));
+    } else if (value.is_string()) {
+        store.setString(key, value.get<std::string>());
+    } else {
+        throw CommandError("pref-set stores an integer or a text, not " + value.dump());
+    }
+    return nullptr;
+}
+
+json ScriptConsole::log(Args& a) {
+    a.end();
+    engine::Log& engineLog = engine_->log();
+    // The ring keeps the newest lines; say so rather than let a long run look complete.
+    const std::size_t dropped = engineLog.dropped();
+    json out = json::array();
+    if (dropped > 0) out.push_back("(" + std::to_string(dropped) + " earlier lines were dropped)");
+    for (std::string& line : engineLog.drain()) out.push_back(std::move(line));
+    return out;
+}
+
+}  // namespace sim

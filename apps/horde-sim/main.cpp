@@ -1,0 +1,77 @@
+// horde-sim: the game without a window. main() only takes the options every subcommand shares and hands
+// the rest of the command line to the subcommand named first.
+#include <exception>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "apps/horde-sim/ScriptCommand.h"
+#include "apps/horde-sim/Subcommand.h"
+
+namespace {
+
+const std::vector<const sim::Subcommand*>& subcommands() {
+    static const std::vector<const sim::Subcommand*> list = {&sim::scriptSubcommand()};
+    return list;
+}
+
+void printHelp(std::ostream& out) {
+    out << "usage: horde-sim [--verbose] SUBCOMMAND ARGS...\n"
+           "       horde-sim --help | help\n\n"
+           "Runs the game's scenes without a window and answers in JSON.\n\n"
+           "Subcommands:\n";
+    for (const sim::Subcommand* c : subcommands()) {
+        std::string head = std::string(c->name) + " " + std::string(c->usage);
+        out << "  " << head << (head.size() < 22 ? std::string(22 - head.size(), ' ') : "  ") << c->summary << "\n";
+    }
+    out << "\nOptions:\n"
+           "  --verbose, -v         Also echo engine log lines to stderr as they are written.\n"
+           "  --help, -h            Shows this help.\n";
+    for (const sim::Subcommand* c : subcommands()) {
+        if (c->help) out << "\n" << c->name << ":\n" << c->help();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    sim::SimOptions options;
+    bool help = false;
+    std::vector<std::string> words;
+    bool optionsDone = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (!optionsDone && arg == "--") {
+            optionsDone = true;
+        } else if (!optionsDone && (arg == "--verbose" || arg == "-v")) {
+            options.verbose = true;
+        } else if (!optionsDone && (arg == "--help" || arg == "-h")) {
+            help = true;
+        } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
+            std::cerr << "horde-sim: unknown option " << arg << " (see horde-sim --help)\n";
+            return 2;
+        } else {
+            words.emplace_back(arg);
+        }
+    }
+    if (help || (!words.empty() && words[0] == "help")) {
+        printHelp(std::cout);
+        return 0;
+    }
+    if (words.empty()) {
+        printHelp(std::cerr);
+        return 2;
+    }
+    for (const sim::Subcommand* c : subcommands()) {
+        if (words[0] != c->name) continue;
+        try {
+            return c->run(std::vector<std::string>(words.begin() + 1, words.end()), options);
+        } catch (const std::exception& e) {
+            std::cerr << "horde-sim " << c->name << ": " << e.what() << "\n";
+            return 2;
+        }
+    }
+    std::cerr << "horde-sim: unknown subcommand " << words[0] << " (see horde-sim --help)\n";
+    return 2;
+}

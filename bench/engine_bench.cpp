@@ -1,0 +1,137 @@
+// One whole engine frame over many active objects, each with one small behaviour, and the heap
+// allocations a frame makes once the engine has warmed up. A frame in steady state should not allocate:
+// the allocation counter below sees every operator new of the process.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <glm/vec3.hpp>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+
+namespace {
+
+std::atomic<std::uint64_t> g_allocations{0};
+
+void* countedAlloc(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+void* countedAlignedAlloc(std::size_t size, std::align_val_t align) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t a = static_cast<std::size_t>(align);
+    // aligned_alloc wants the size to be a multiple of the alignment.
+    const std::size_t rounded = ((size == 0 ? 1 : size) + a - 1) / a * a;
+    return std::aligned_alloc(a, rounded);
+}
+
+}  // namespace
+
+// The replaced operators are malloc-backed on purpose; GCC, inlining one into a caller, takes the pairing of
+// operator new with free for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    if (void* p = countedAlloc(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    if (void* p = countedAlloc(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc(size); }
+void* operator new(std::size_t size, std::align_val_t align) {
+    if (void* p = countedAlignedAlloc(size, align)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+    if (void* p = countedAlignedAlloc(size, align)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+    return countedAlignedAlloc(size, align);
+}
+void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+    return countedAlignedAlloc(size, align);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+// About the smallest useful behaviour: drifts its object a little every frame.
+class Drifter : public engine::Behaviour {
+    HORDE_TYPE(Drifter)
+public:
+    glm::vec3 velocity{0.5f, 0.0f, 0.25f};   ///< [world units per second of game time]
+
+    static void describe(engine::Schema<Drifter>& s) { s.inherit<engine::Behaviour>().field("velocity", &Drifter::velocity); }
+
+protected:
+    void update() override { transform().translate(velocity * engine::Time::get().deltaTime()); }
+};
+
+constexpr float kFrameTime = 1.0f / 60.0f;
+// Long enough for every list the engine keeps to reach its steady size.
+constexpr int kWarmUpFrames = 120;
+
+void BM_Frame(benchmark::State& state) {
+    const int objects = static_cast<int>(state.range(0));
+    engine::Engine engine;
+    engine.scenes().registerScene("Bench", [objects](engine::Scene& scene, std::string&) {
+        for (int i = 0; i < objects; ++i) {
+            engine::GameObject* o = scene.createObject("Drifter" + std::to_string(i));
+            o->transform().setPosition({static_cast<float>(i % 32), 0.0f, static_cast<float>(i / 32)});
+            o->addComponent<Drifter>();
+        }
+        return true;
+    });
+    const std::uint64_t beforeLoad = g_allocations.load(std::memory_order_relaxed);
+    if (!engine.scenes().loadScene("Bench").ok()) {
+        state.SkipWithError("the bench scene did not load");
+        return;
+    }
+    // Building the scene allocates plenty: a zero below is the frame's, not a counter that sees nothing.
+    const std::uint64_t loadAllocations = g_allocations.load(std::memory_order_relaxed) - beforeLoad;
+    for (int i = 0; i < kWarmUpFrames; ++i) engine.frame(kFrameTime);
+
+    const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    for (auto _ : state) engine.frame(kFrameTime);
+    const std::uint64_t allocations = g_allocations.load(std::memory_order_relaxed) - before;
+
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    state.counters["objects"] = benchmark::Counter(objects);
+    state.counters["load_allocs"] = benchmark::Counter(static_cast<double>(loadAllocations));
+    state.counters["time_per_object"] = benchmark::Counter(
+        static_cast<double>(objects) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+// 1,000 is the size of a busy level; the others show whether the cost grows in proportion.
+BENCHMARK(BM_Frame)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
