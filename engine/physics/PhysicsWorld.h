@@ -1,0 +1,94 @@
+#pragma once
+// The physics world of one engine, over a Bullet dynamics world: `Engine::current().system<PhysicsWorld>()`.
+//
+// Every enabled collider on an active object has a collision object here that follows its transform;
+// each Rigidbody also has a Bullet body, whose shape is made of the solid colliders on its object and
+// which only solids meet (queries and contact reports go through the colliders' own objects).
+//
+// A physics step (`fixedStep`, after every fixedUpdate):
+//   1. poses and shapes come over from the transforms that changed since the world last looked;
+//   2. pending forces go to the bodies and Bullet steps once by dt;
+//   3. the poses of the bodies that moved go back to their transforms;
+//   4. entries: the collider pairs touching now (a contact at distance <= 0.001) that were not touching
+//      at the previous step. A trigger pair (either side a trigger) calls onTriggerEnter, a solid pair
+//      onCollisionEnter, on every component of both objects that are still active, side A first.
+//      Only pairs where at least one side moves (a Rigidbody, a CharacterMover or a NavMeshAgent on the
+//      object or a parent) ever touch; colliders of one moving object never meet each other.
+//
+// Queries (`raycast`, `overlapSphere`, `moveCharacter`) first bring changed transforms over, so an object
+// moved by code is where the next query looks. Rays and overlaps pick candidates from Bullet's bounds
+// trees and test the primitives exactly; the mover sweeps with Bullet.
+//
+// Steps and queries do not allocate once the world has seen its largest scene. What does: a collider's
+// first enable, a Rigidbody's enable, a shape that changes size, and a Rigidbody made of two or more
+// solid colliders (Bullet's compound pairs allocate each step they touch something).
+//
+// The world owns every Bullet object and shape; it borrows the components, which tell it when they
+// come and go (Collider, Rigidbody, CharacterMover call the private hooks below).
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/physics/CharacterMover.h"
+#include "engine/physics/RaycastHit.h"
+
+namespace engine {
+
+class Collider;
+class GameObject;
+class Rigidbody;
+
+class PhysicsWorld : public EngineSystem {
+public:
+    PhysicsWorld();
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    void fixedStep(float dt) override;
+
+    /// [world units / second^2]; (0, -9.81, 0) at first.
+    glm::vec3 gravity() const;
+    void setGravity(glm::vec3 g);
+
+    /// See Physics::raycast.
+    bool raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, RaycastHit& hit);
+    /// See Physics::overlapSphere; clears `out` first and returns the count.
+    std::size_t overlapSphere(glm::vec3 center, float radius, std::vector<Collider*>& out);
+    /// See CharacterMover::move.
+    CollisionFlags moveCharacter(CharacterMover& mover, glm::vec3 displacement);
+
+    /// Re-reads which colliders of the object and its children move (a NavMeshAgent added to an object
+    /// whose colliders are already in the world).
+    void refreshObject(GameObject& object);
+
+    /// Colliders in the world and enabled.
+    std::size_t enabledColliderCount() const;
+    /// Rigidbodies in the world.
+    std::size_t bodyCount() const;
+
+private:
+    friend class Collider;
+    friend class Rigidbody;
+
+    void enableCollider(Collider& c);
+    void disableCollider(Collider& c);
+    void releaseCollider(Collider& c);
+    void refreshCollider(Collider& c);
+
+    void enableBody(Rigidbody& rb);
+    void disableBody(Rigidbody& rb);
+    void releaseBody(Rigidbody& rb);
+    void pushBodyVelocity(Rigidbody& rb);
+    void applyImpulse(Rigidbody& rb, glm::vec3 deltaV);
+    bool bodySleeping(const Rigidbody& rb) const;
+    void wakeBody(Rigidbody& rb);
+
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

@@ -1,0 +1,101 @@
+// Steady-state physics must not touch the heap: every operator new of this program and every block
+// Bullet takes through its allocator hooks is counted.
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include <bullet/LinearMath/btAlignedAllocator.h>
+
+#include "PhysicsFixture.h"
+
+namespace {
+
+std::atomic<long> g_allocations{0};
+
+void* countedAlloc(std::size_t n) {
+    ++g_allocations;
+    return std::malloc(n);
+}
+void countedFree(void* p) { std::free(p); }
+
+// Installed before main, so Bullet's every block goes through the counter.
+const bool g_hooked = [] {
+    btAlignedAllocSetCustom(countedAlloc, countedFree);
+    return true;
+}();
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+    ++g_allocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace engine;
+using physicstest::EntryCounter;
+using physicstest::NavMeshAgent;
+using physicstest::PhysicsTest;
+
+TEST_F(PhysicsTest, StepsAndQueriesAllocateNothingInSteadyState) {
+    ASSERT_TRUE(g_hooked);
+    std::vector<GameObject*> zombies;
+    CharacterMover* mover = nullptr;
+    Rigidbody* ball = nullptr;
+    load([&](Scene& s) {
+        box(s, "Floor", {0, -0.5f, 0}, {100, 1, 100});
+        for (int i = 0; i < 40; ++i) box(s, "Barrel" + std::to_string(i), {-20.0f + i, 0.5f, 15}, glm::vec3(0.8f));
+        for (int i = 0; i < 30; ++i) {
+            BoxCollider& z = box(s, "Zombie" + std::to_string(i), {-15.0f + i, 1, -5}, {0.8f, 2, 0.8f});
+            z.gameObject().addComponent<NavMeshAgent>();
+            z.gameObject().addComponent<EntryCounter>();
+            zombies.push_back(&z.gameObject());
+        }
+        BoxCollider& mine = box(s, "Mine", {0, 0.2f, -5}, {6, 0.4f, 6});
+        mine.isTrigger = true;
+        mine.gameObject().addComponent<EntryCounter>();
+        GameObject* c = object(s, "Character", {0, 1, 5});
+        mover = &c->addComponent<CharacterMover>();
+        GameObject* b = object(s, "Granade", {0, 4, 0});
+        b->addComponent<SphereCollider>().radius = 0.3f;
+        ball = &b->addComponent<Rigidbody>();
+    });
+
+    // The counters' own lists must not grow while we count.
+    for (const char* n : {"Mine", "Character", "Granade"}) {
+        if (GameObject* o = GameObject::find(n)) {
+            if (auto* c = o->getComponent<EntryCounter>()) c->others.reserve(4096);
+        }
+    }
+    for (GameObject* z : zombies) z->getComponent<EntryCounter>()->others.reserve(4096);
+    std::vector<Collider*> found;
+    found.reserve(256);
+    RaycastHit hit;
+    int hits = 0;
+    std::size_t overlapped = 0;
+    auto frame = [&](int i) {
+        // Zombies walk back and forth over the mine; the character walks in circles; the gun fires.
+        const float phase = static_cast<float>(i % 100) / 100.0f;
+        for (std::size_t z = 0; z < zombies.size(); ++z) {
+            zombies[z]->transform().setPosition({-15.0f + z, 1, -5.0f + 10.0f * (phase < 0.5f ? phase : 1.0f - phase)});
+        }
+        mover->move({std::cos(i * 0.1f) * 0.2f, 0, std::sin(i * 0.1f) * 0.2f});
+        if (i % 50 == 0) ball->addForce({0, 300, 0});
+        for (int r = 0; r < 6; ++r) hits += Physics::raycast({0, 1, 5}, {(r - 3) / 3.0f, 0, -10}, 50.0f, hit);
+        overlapped += Physics::overlapSphere({0, 1, -5}, 4.0f, found);
+        engine.frame(kStep);
+    };
+
+    for (int i = 0; i < 300; ++i) frame(i);   // every pair and pool at its largest
+    const long before = g_allocations.load();
+    for (int i = 300; i < 600; ++i) frame(i);
+    const long during = g_allocations.load() - before;
+
+    EXPECT_EQ(during, 0) << "heap allocations over 300 steady frames";
+    EXPECT_GT(hits, 0);
+    EXPECT_GT(overlapped, 0u);
+    EXPECT_GT(GameObject::find("Mine")->getComponent<EntryCounter>()->triggers, 30) << "entries kept coming";
+}

@@ -1,0 +1,194 @@
+#include "PhysicsFixture.h"
+
+using namespace engine;
+using physicstest::EntryCounter;
+using physicstest::NavMeshAgent;
+using physicstest::PhysicsTest;
+
+TEST_F(PhysicsTest, TriggerReportsOnceWhenAMoverWalksIn) {
+    BoxCollider* trigger = nullptr;
+    CharacterMover* mover = nullptr;
+    load([&](Scene& s) {
+        trigger = &box(s, "Mine", {5, 0, 0}, glm::vec3(2));
+        trigger->isTrigger = true;
+        trigger->gameObject().addComponent<EntryCounter>();
+        GameObject* walker = object(s, "Walker", {0, 0, 0});
+        mover = &walker->addComponent<CharacterMover>();
+        walker->addComponent<EntryCounter>();
+    });
+    auto& atTrigger = *trigger->gameObject().getComponent<EntryCounter>();
+    auto& atWalker = *mover->gameObject().getComponent<EntryCounter>();
+
+    for (int i = 0; i < 40; ++i) {
+        mover->move({0.25f, 0, 0});
+        frames(1);
+    }
+    EXPECT_NEAR(mover->transform().position().x, 10.0f, 1e-4f) << "a trigger does not block";
+    EXPECT_EQ(atTrigger.triggers, 1);
+    EXPECT_EQ(atWalker.triggers, 1);
+    EXPECT_EQ(atTrigger.collisions + atWalker.collisions, 0);
+    ASSERT_EQ(atTrigger.others.size(), 1u);
+    EXPECT_EQ(atTrigger.others[0], mover);
+    EXPECT_EQ(atWalker.others[0], trigger);
+
+    // Walking back through is a second entry.
+    for (int i = 0; i < 40; ++i) {
+        mover->move({-0.25f, 0, 0});
+        frames(1);
+    }
+    EXPECT_EQ(atTrigger.triggers, 2);
+}
+
+enum class Moves { No, Agent, Kinematic };
+
+struct PairCase {
+    const char* name;
+    Moves visitor;
+    bool visitorTrigger;
+    bool targetTrigger;
+    int triggers;      // expected at each side
+    int collisions;
+};
+
+class EntryPairs : public PhysicsTest, public ::testing::WithParamInterface<PairCase> {};
+
+// The visitor is carried through the target by code, half a unit a frame.
+TEST_P(EntryPairs, ReportWhenOneSideMoves) {
+    const PairCase& c = GetParam();
+    BoxCollider *target = nullptr, *visitor = nullptr;
+    load([&](Scene& s) {
+        target = &box(s, "Target", {5, 0, 0}, glm::vec3(2));
+        target->isTrigger = c.targetTrigger;
+        target->gameObject().addComponent<EntryCounter>();
+        visitor = &box(s, "Visitor", {0, 0, 0}, glm::vec3(1));
+        visitor->isTrigger = c.visitorTrigger;
+        GameObject& v = visitor->gameObject();
+        v.addComponent<EntryCounter>();
+        if (c.visitor == Moves::Agent) v.addComponent<NavMeshAgent>();
+        if (c.visitor == Moves::Kinematic) v.addComponent<Rigidbody>().isKinematic = true;
+    });
+    for (int i = 1; i <= 20; ++i) {
+        visitor->transform().setPosition({0.5f * i, 0, 0});
+        frames(1);
+    }
+    for (EntryCounter* counter : {target->gameObject().getComponent<EntryCounter>(), visitor->gameObject().getComponent<EntryCounter>()}) {
+        EXPECT_EQ(counter->triggers, c.triggers) << counter->gameObject().name();
+        EXPECT_EQ(counter->collisions, c.collisions) << counter->gameObject().name();
+    }
+    if (c.triggers + c.collisions > 0) {
+        EXPECT_EQ(target->gameObject().getComponent<EntryCounter>()->others.at(0), visitor);
+        EXPECT_EQ(visitor->gameObject().getComponent<EntryCounter>()->others.at(0), target);
+    }
+    EXPECT_NEAR(visitor->transform().position().x, 10.0f, 1e-5f) << "code moves it, contacts do not";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, EntryPairs,
+    ::testing::Values(PairCase{"StaticIntoTrigger", Moves::No, false, true, 0, 0},
+                      PairCase{"StaticIntoSolid", Moves::No, false, false, 0, 0},
+                      PairCase{"StaticTriggerIntoTrigger", Moves::No, true, true, 0, 0},
+                      PairCase{"AgentIntoTrigger", Moves::Agent, false, true, 1, 0},
+                      PairCase{"AgentIntoSolid", Moves::Agent, false, false, 0, 1},
+                      PairCase{"AgentTriggerIntoStaticSolid", Moves::Agent, true, false, 1, 0},
+                      PairCase{"KinematicIntoTrigger", Moves::Kinematic, false, true, 1, 0},
+                      PairCase{"KinematicIntoWall", Moves::Kinematic, false, false, 0, 1}),
+    [](const ::testing::TestParamInfo<PairCase>& i) { return std::string(i.param.name); });
+
+TEST_F(PhysicsTest, ColliderSwitchedOffAndOnInsideATriggerEntersAgain) {
+    BoxCollider *trigger = nullptr, *visitor = nullptr;
+    load([&](Scene& s) {
+        trigger = &box(s, "Pickup", {0, 0, 0}, glm::vec3(2));
+        trigger->isTrigger = true;
+        trigger->gameObject().addComponent<EntryCounter>();
+        visitor = &box(s, "Zombie", {0, 0, 0}, glm::vec3(1));
+        visitor->gameObject().addComponent<NavMeshAgent>();
+    });
+    auto& counter = *trigger->gameObject().getComponent<EntryCounter>();
+    frames(3);
+    EXPECT_EQ(counter.triggers, 1) << "overlapping from the start is one entry";
+    visitor->setEnabled(false);
+    frames(2);
+    EXPECT_EQ(counter.triggers, 1);
+    visitor->setEnabled(true);
+    frames(2);
+    EXPECT_EQ(counter.triggers, 2);
+    visitor->gameObject().setActive(false);
+    frames(1);
+    visitor->gameObject().setActive(true);
+    frames(1);
+    EXPECT_EQ(counter.triggers, 3);
+}
+
+// Stops listening after its first entry by switching its object off, as a mine does when it goes out.
+class GoesOut : public Behaviour {
+    HORDE_TYPE(GoesOut)
+public:
+    static void describe(Schema<GoesOut>& s) { s.inherit<Behaviour>(); }
+
+protected:
+    void onTriggerEnter(Collider&) override { gameObject().setActive(false); }
+};
+
+TEST_F(PhysicsTest, EntriesReachOnlyObjectsStillActive) {
+    BoxCollider* mine = nullptr;
+    load([&](Scene& s) {
+        mine = &box(s, "Mine", {0, 0, 0}, glm::vec3(4));
+        mine->isTrigger = true;
+        mine->gameObject().addComponent<GoesOut>();
+        mine->gameObject().addComponent<EntryCounter>();
+        for (int i = 0; i < 2; ++i) {
+            BoxCollider& z = box(s, "Zombie" + std::to_string(i), {i * 1.0f, 0, 0}, glm::vec3(1));
+            z.gameObject().addComponent<NavMeshAgent>();
+            z.gameObject().addComponent<EntryCounter>();
+        }
+    });
+    frames(1);
+    EXPECT_FALSE(mine->gameObject().activeSelf());
+    EXPECT_EQ(mine->gameObject().getComponent<EntryCounter>()->triggers, 0)
+        << "the component after the one that switched the object off hears nothing";
+    int zombieEntries = 0;
+    for (const char* n : {"Zombie0", "Zombie1"}) zombieEntries += GameObject::find(n)->getComponent<EntryCounter>()->triggers;
+    EXPECT_EQ(zombieEntries, 2) << "the other sides are still active and hear theirs";
+}
+
+TEST_F(PhysicsTest, CollidersOfOneMovingObjectNeverMeetEachOther) {
+    GameObject* character = nullptr;
+    load([&](Scene& s) {
+        character = object(s, "Character", {0, 0, 0});
+        character->addComponent<CharacterMover>();
+        character->addComponent<EntryCounter>();
+        GameObject* gun = object(s, "BulletSpawn", {0, 0.5f, 0}, &character->transform());
+        gun->addComponent<SphereCollider>().isTrigger = true;
+        gun->addComponent<EntryCounter>();
+        GameObject* crate = object(s, "Crate", {0, 0, 0});
+        crate->addComponent<BoxCollider>();
+        crate->addComponent<Rigidbody>().useGravity = false;
+        crate->addComponent<SphereCollider>().isTrigger = true;
+        crate->addComponent<EntryCounter>();
+        crate->transform().setPosition({10, 0, 0});
+    });
+    frames(3);
+    EXPECT_EQ(character->getComponent<EntryCounter>()->triggers, 0);
+    EXPECT_EQ(GameObject::find("BulletSpawn")->getComponent<EntryCounter>()->triggers, 0);
+    EXPECT_EQ(GameObject::find("Crate")->getComponent<EntryCounter>()->triggers, 0);
+    EXPECT_EQ(GameObject::find("Crate")->getComponent<EntryCounter>()->collisions, 0);
+}
+
+TEST_F(PhysicsTest, AnAgentAddedLaterMovesOnceTheObjectIsRefreshed) {
+    BoxCollider *mine = nullptr, *walker = nullptr;
+    load([&](Scene& s) {
+        mine = &box(s, "Mine", {5, 0, 0}, glm::vec3(2));
+        mine->isTrigger = true;
+        mine->gameObject().addComponent<EntryCounter>();
+        walker = &box(s, "Zombie", {0, 0, 0}, glm::vec3(1));
+    });
+    ASSERT_TRUE(walker->isStatic());
+    walker->gameObject().addComponent<NavMeshAgent>();
+    EXPECT_FALSE(walker->isStatic());
+    walker->transform().setPosition({5, 0, 0});
+    frames(2);
+    EXPECT_EQ(mine->gameObject().getComponent<EntryCounter>()->triggers, 0) << "still filed as static";
+    world().refreshObject(walker->gameObject());
+    frames(1);
+    EXPECT_EQ(mine->gameObject().getComponent<EntryCounter>()->triggers, 1);
+}
