@@ -405,6 +405,8 @@ const fs::path& PreferenceStore::file() const { return impl_->file; }
 
 bool PreferenceStore::inMemory() const { return impl_->memory; }
 
+void* PreferenceStore::connection() const { return impl_->db; }
+
 fs::path PreferenceStore::defaultPath() {
     fs::path base;
     // Relative values are invalid by the XDG rules and are ignored like an unset variable.

@@ -47,6 +47,10 @@ public:
     const std::filesystem::path& file() const;
     /// Whether the store could not use its file and keeps its values in memory for this process only.
     bool inMemory() const;
+    /// The open SQLite connection (an `sqlite3*`), for services/*.cpp that keep a table of their own in the
+    /// same database; null when not even a memory store could be opened. Owned by the store: it dangles
+    /// after `reset`, so fetch it anew for every use.
+    void* connection() const;
 
     /// `$XDG_DATA_HOME/horde/preferences.sqlite3` when that variable holds an absolute path, else
     /// `$HOME/.local/share/horde/preferences.sqlite3` (the account's home when HOME is unset); empty when

@@ -1,0 +1,27 @@
+#include "frontend/_GLOBAL.h"
+
+#include <limits>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "services/GameState.h"
+#include "services/PreferenceKeys.h"
+
+void _GLOBAL::UPDATE_GAME_CREDITS(std::int32_t Credit) {
+    // Widened so that a reward near the limit cannot wrap the balance to a large negative one.
+    const std::int64_t sum = static_cast<std::int64_t>(GAME_CREDITS) + Credit;
+    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
+    GAME_CREDITS = static_cast<std::int32_t>(sum < lo ? lo : sum > hi ? hi : sum);
+    engine::Log::get().info("New GAME_CREDITS value " + std::to_string(GAME_CREDITS));
+    services::GameState::setInt(services::keys::GameCredits, GAME_CREDITS);
+}
+
+void _GLOBAL::LOAD_GAME_CREDITS() {
+    if (services::GameState::hasKey(services::keys::GameCredits)) {
+        GAME_CREDITS = services::GameState::getInt(services::keys::GameCredits);
+        return;
+    }
+    services::GameState::setInt(services::keys::GameCredits, 0);
+    GAME_CREDITS = 0;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The credits wallet and the hair chosen in the front end. Both live in statics for the whole run and are
+// shared by every scene; the balance is written through to the preference store on every change, so the
+// stored balance always equals the one in memory. Main thread only.
+#include <cstdint>
+
+namespace engine {
+class Mesh;
+}
+
+class _GLOBAL {
+public:
+    _GLOBAL() = delete;
+
+    /// The credit balance [int32]; 0 until the first `LOAD_GAME_CREDITS`.
+    static inline std::int32_t GAME_CREDITS = 0;
+    /// The hair mesh chosen in the menu, shown on the character in a level; borrowed from the asset
+    /// registry. Null until a hair is chosen.
+    static inline engine::Mesh* HAIR = nullptr;
+
+    /// Adds `Credit` (negative to spend) to the balance, logs it and stores it. Checks nothing: the caller
+    /// makes sure a purchase is covered. The sum stops at the int32 limits rather than wrapping round.
+    static void UPDATE_GAME_CREDITS(std::int32_t Credit);
+    /// Reads the stored balance; a store without one gets 0 written and the balance becomes 0.
+    static void LOAD_GAME_CREDITS();
+};

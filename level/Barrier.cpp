@@ -1,0 +1,87 @@
+#include "level/Barrier.h"
+
+#include "engine/core/Log.h"
+#include "engine/nav/NavMeshObstacle.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/render/ParticleSystem.h"
+#include "level/Pool.h"
+
+namespace {
+
+constexpr float kSolidAfter = 1.0f;     // [s of game time]
+constexpr float kResetAfter = 1.0f;     // [s of game time]
+constexpr float kFullHealth = 10.0f;    // [hit points]
+
+template <class C>
+C* part(const engine::GameObject& o, const char* what) {
+    C* c = o.getComponent<C>();
+    if (!c) engine::Log::get().error("malformed level: barrier " + o.path() + " has no " + what);
+    return c;
+}
+
+}  // namespace
+
+void Barrier::describe(engine::Schema<Barrier>& s) {
+    s.inherit<engine::Behaviour>();
+    s.field("buildParticle", &Barrier::buildParticle).field("Health", &Barrier::Health);
+    s.op("enablecollider", &Barrier::enablecollider)
+        .op("IsInactive", &Barrier::IsInactive)
+        .op("reset", &Barrier::reset);
+}
+
+void Barrier::onStart() { level::Pool::join(gameObject(), "BarrierPool"); }
+
+engine::ParticleSystem* Barrier::effect() const {
+    if (!buildParticle) {
+        engine::Log::get().error("malformed level: barrier " + gameObject().path() + ": buildParticle is not set");
+        return nullptr;
+    }
+    auto* ps = buildParticle->getComponent<engine::ParticleSystem>();
+    if (!ps) {
+        engine::Log::get().error("malformed level: barrier " + gameObject().path() + ": buildParticle " +
+                                 buildParticle->path() + " has no ParticleSystem");
+    }
+    return ps;
+}
+
+void Barrier::onEnable() {
+    // Calls left over from an earlier placement (its turn to solid, its return) belong to that life.
+    cancelInvoke();
+    if (auto* ps = effect()) ps->play();
+    invoke(&Barrier::enablecollider, kSolidAfter);
+    gameObject().setName("Barrier");
+}
+
+void Barrier::enablecollider() {
+    if (auto* o = part<engine::NavMeshObstacle>(gameObject(), "NavMeshObstacle")) o->setEnabled(true);
+    if (auto* c = part<engine::BoxCollider>(gameObject(), "BoxCollider")) c->setEnabled(true);
+}
+
+void Barrier::IsInactive(int damage) {
+    Health -= static_cast<float>(damage);
+    if (Health < 0.0f) {
+        if (auto* ps = effect()) ps->play();
+        if (auto* c = part<engine::BoxCollider>(gameObject(), "BoxCollider")) c->setEnabled(false);
+        // Collapsed within its first second: it must not turn solid again.
+        cancelInvoke(&Barrier::enablecollider);
+        // Zombies go on striking it while it collapses, each strike scheduling a return; the placement
+        // after the first return cancels the others.
+        invoke(&Barrier::reset, kResetAfter);
+    } else {
+        if (auto* ps = effect()) ps->stop();
+    }
+}
+
+void Barrier::reset() {
+    if (auto* ps = effect()) ps->stop();
+    if (auto* o = part<engine::NavMeshObstacle>(gameObject(), "NavMeshObstacle")) o->setEnabled(false);
+    if (auto* c = part<engine::BoxCollider>(gameObject(), "BoxCollider")) c->setEnabled(false);
+    gameObject().setActive(false);
+    if (transform().childCount() > 0) {
+        transform().child(0)->setLocalScale(glm::vec3(0.0f));
+    } else {
+        engine::Log::get().error("malformed level: barrier " + gameObject().path() + " has no model child to hide");
+    }
+    gameObject().setName("InactiveBarrier");
+    Health = kFullHealth;
+}

@@ -1,0 +1,114 @@
+#include "level/Explosion.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Camera.h"
+#include "level/Barrel.h"
+#include "level/Barrier.h"
+#include "level/MainCharacterController.h"
+#include "level/Pool.h"
+#include "level/ShakeCamera.h"
+#include "level/enemyAi.h"
+
+namespace {
+
+constexpr float kReturnDelay = 1.5f;           // [s of game time]
+constexpr float kCharacterDamage = 0.4f;       // share of the character's damage level per collider
+constexpr float kPoolAhead = 2.0f;             // [world units] a pooled blast lies this far ahead
+
+template <class B>
+B* victim(engine::GameObject& o, const char* type) {
+    B* b = o.getComponent<B>();
+    if (!b) engine::Log::get().error("malformed level: " + o.path() + " is caught by a blast but has no " + type);
+    return b;
+}
+
+}  // namespace
+
+void Explosion::describe(engine::Schema<Explosion>& s) {
+    s.inherit<engine::Behaviour>();
+    s.field("Damage", &Explosion::Damage).field("Range", &Explosion::Range);
+    s.op("AreaDamageEnemies", &Explosion::AreaDamageEnemies).op("DeactivateMe", &Explosion::DeactivateMe);
+}
+
+void Explosion::onStart() { level::Pool::join(gameObject(), "ExplosionPool"); }
+
+void Explosion::onEnable() {
+    // A return left over from an earlier life must not cut this one short.
+    cancelInvoke(&Explosion::DeactivateMe);
+    if (engine::Camera* cam = engine::Camera::main()) {
+        if (ShakeCamera* shake = cam->gameObject().getComponent<ShakeCamera>()) shake->DoShakeRotAndTran();
+        else engine::Log::get().error("malformed level: main camera " + cam->gameObject().path() +
+                                      " has no ShakeCamera");
+    }
+    gameObject().setName("Explosion");
+    AreaDamageEnemies();
+}
+
+void Explosion::AreaDamageEnemies() {
+    // One list per blast: a barrel in it sets off a blast of its own before this loop goes on.
+    std::vector<engine::Collider*> found;
+    if (Range > 0.0f) found = engine::Physics::overlapSphere(transform().position(), Range);
+    for (engine::Collider* c : found) {
+        // Something an inner blast of the chain already put out (a barrel gone, a zombie dead) was
+        // found before it went; hitting it again would kill or explode it twice.
+        if (!c->isActiveAndEnabled()) continue;
+        engine::GameObject& o = c->gameObject();
+        const std::string& name = o.name();
+        if (name.find("Zombie") != std::string::npos) {
+            if (auto* z = victim<enemyAi>(o, "enemyAi")) z->IsInactive(Damage);
+        } else if (name.find("Barrier") != std::string::npos) {
+            if (auto* b = victim<Barrier>(o, "Barrier")) b->IsInactive(Damage);
+        } else if (name.find("Barrel") != std::string::npos) {
+            if (auto* b = victim<Barrel>(o, "Barrel")) b->IsInactive(Damage);
+        } else if (name.find("Character") != std::string::npos) {
+            auto* m = victim<MainCharacterController>(o, "MainCharacterController");
+            if (m) m->dealDamage(kCharacterDamage);
+        }
+    }
+    invoke(&Explosion::DeactivateMe, kReturnDelay);
+}
+
+void Explosion::DeactivateMe() {
+    gameObject().setActive(false);
+    gameObject().setName("InactiveExplosion");
+}
+
+engine::GameObject* Explosion::setOff(const engine::GameObject& item, engine::GameObject* templ, float range,
+                                      bool rangeOnTemplate) {
+    // Objects going out because their scene unloads make no blast: nothing may be created or woken then.
+    if (engine::Engine::current().scenes().isUnloading()) return nullptr;
+    engine::GameObject* pool = level::Pool::find("ExplosionPool");
+    if (!pool) return nullptr;
+
+    const engine::Transform& t = item.transform();
+    const glm::vec3 p = t.position();
+    const glm::vec3 f = t.forward();
+    const glm::quat rot = t.rotation();
+    level::TakeOptions taking;
+    taking.idle = level::IdleTest::ByInactive;
+    engine::GameObject* taken = level::Pool::take(
+        *pool, "InactiveExplosion", {p.x + kPoolAhead * f.x, 0.0f, p.z + kPoolAhead * f.z}, rot, taking,
+        [&](engine::GameObject& m) {
+            if (auto* e = m.getComponent<Explosion>()) e->Range = range;
+            else engine::Log::get().error("malformed level: explosion pool member " + m.path() + " has no Explosion");
+        });
+    if (taken) return taken;
+
+    // An empty pool and a pool whose blasts are all in use both grow by a copy, for every explosive:
+    // a rocket that hits a crowd while the pool is busy still goes off.
+    if (!templ) {
+        engine::Log::get().error("malformed level: " + item.path() + " has no Explosion template");
+        return nullptr;
+    }
+    if (rangeOnTemplate) {
+        if (auto* e = templ->getComponent<Explosion>()) e->Range = range;
+        else engine::Log::get().error("malformed level: explosion template " + templ->path() + " has no Explosion");
+    }
+    return level::Pool::copy(*templ, {p.x, 0.0f, p.z}, rot);
+}

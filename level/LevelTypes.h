@@ -1,0 +1,5 @@
+#pragma once
+#include "engine/data/TypeInfo.h"
+
+/// Every behaviour of level play, for level data to name.
+void registerLevelTypes(engine::TypeRegistry& r);

@@ -1,0 +1,26 @@
+#include "level/Mine.h"
+
+#include <string>
+
+#include "engine/physics/Collider.h"
+#include "level/Explosion.h"
+#include "level/Pool.h"
+
+void Mine::describe(engine::Schema<Mine>& s) {
+    s.inherit<engine::Behaviour>();
+    s.field("Explosion", &Mine::Explosion).field("Range", &Mine::Range);
+}
+
+void Mine::onStart() { level::Pool::join(gameObject(), "MinePool"); }
+
+void Mine::onEnable() { gameObject().setName("Mine"); }
+
+void Mine::onTriggerEnter(engine::Collider& other) {
+    if (other.gameObject().name().find("Zombie") == std::string::npos) return;
+    gameObject().setActive(false);
+}
+
+void Mine::onDisable() {
+    gameObject().setName("InactiveMine");
+    ::Explosion::setOff(gameObject(), Explosion, Range, true);
+}

@@ -1,0 +1,102 @@
+// The credits wallet over a real preference store file.
+#include "frontend/_GLOBAL.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
+#include "services/GameState.h"
+#include "services/PreferenceKeys.h"
+#include "services/PreferenceStore.h"
+
+namespace fs = std::filesystem;
+using services::GameState;
+using services::PreferenceStore;
+namespace keys = services::keys;
+
+namespace {
+
+class Wallet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int serial = 0;
+        dir = fs::temp_directory_path() / ("horde-wallet-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+        fs::create_directories(dir);
+        ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
+        file = dir / "prefs.sqlite3";
+        PreferenceStore::reset(file);
+        _GLOBAL::GAME_CREDITS = 0;
+        engine::Log::get().drain();
+    }
+    void TearDown() override {
+        PreferenceStore::reset(dir / "closed.sqlite3");  // let go of the file before it is removed
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    /// Closes the store and opens the same file again, as a new run of the game would.
+    void restart() {
+        PreferenceStore::reset(dir / "elsewhere.sqlite3");
+        PreferenceStore::reset(file);
+        _GLOBAL::GAME_CREDITS = 0;
+    }
+    fs::path dir, file;
+};
+
+}  // namespace
+
+TEST_F(Wallet, FirstLoadCreatesTheKeyWithZero) {
+    _GLOBAL::GAME_CREDITS = 40;  // whatever the memory held, the store decides
+    ASSERT_FALSE(GameState::hasKey(keys::GameCredits));
+    _GLOBAL::LOAD_GAME_CREDITS();
+    EXPECT_EQ(_GLOBAL::GAME_CREDITS, 0);
+    EXPECT_TRUE(GameState::hasKey(keys::GameCredits));
+    EXPECT_EQ(GameState::getInt(keys::GameCredits, -1), 0);
+}
+
+TEST_F(Wallet, EveryChangeLogsAndIsStored) {
+    struct Step { std::int32_t credit; std::int32_t balance; };
+    for (const Step& s : {Step{0, 0}, Step{25, 25}, Step{1, 26}, Step{-26, 0}}) {
+        _GLOBAL::UPDATE_GAME_CREDITS(s.credit);
+        EXPECT_EQ(_GLOBAL::GAME_CREDITS, s.balance) << "after " << s.credit;
+        EXPECT_EQ(GameState::getInt(keys::GameCredits, -1), s.balance) << "the store follows memory";
+        EXPECT_THAT(engine::Log::get().drain(),
+                    ::testing::Contains("New GAME_CREDITS value " + std::to_string(s.balance)));
+    }
+}
+
+TEST_F(Wallet, CreditsSurviveARestartOfTheStore) {
+    _GLOBAL::LOAD_GAME_CREDITS();
+    _GLOBAL::UPDATE_GAME_CREDITS(250);
+    _GLOBAL::UPDATE_GAME_CREDITS(-60);
+    restart();
+    ASSERT_EQ(_GLOBAL::GAME_CREDITS, 0);
+    _GLOBAL::LOAD_GAME_CREDITS();
+    EXPECT_EQ(_GLOBAL::GAME_CREDITS, 190);
+}
+
+TEST_F(Wallet, AStoredBalanceIsReadNotReplaced) {
+    GameState::setInt(keys::GameCredits, -7);  // the wallet checks nothing, also not what it reads
+    _GLOBAL::LOAD_GAME_CREDITS();
+    EXPECT_EQ(_GLOBAL::GAME_CREDITS, -7);
+    EXPECT_EQ(GameState::getInt(keys::GameCredits), -7);
+}
+
+TEST_F(Wallet, TheBalanceStopsAtTheIntLimitsInsteadOfWrapping) {
+    constexpr std::int32_t max = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t min = std::numeric_limits<std::int32_t>::min();
+    _GLOBAL::GAME_CREDITS = max - 10;
+    _GLOBAL::UPDATE_GAME_CREDITS(25);
+    EXPECT_EQ(_GLOBAL::GAME_CREDITS, max);
+    EXPECT_EQ(GameState::getInt(keys::GameCredits), max);
+    _GLOBAL::GAME_CREDITS = min + 1;
+    _GLOBAL::UPDATE_GAME_CREDITS(-2);
+    EXPECT_EQ(_GLOBAL::GAME_CREDITS, min);
+}
