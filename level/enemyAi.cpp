@@ -190,7 +190,8 @@ void enemyAi::replan() {
 
     const glm::vec3 here = transform().position();
     const glm::vec3 player = Target->transform().position();
-    engine::NavMeshPath path;
+    // The path object keeps its corner storage between re-plans.
+    engine::NavMeshPath& path = replanPath_;
     engine::NavMesh::calculatePath(here, player, path);
     if (path.status != engine::NavMeshPathStatus::PathComplete) {
         engine::Log::get().info("PathBlocked");

@@ -4,6 +4,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/Behaviour.h"
+#include "engine/nav/NavMeshPath.h"
 
 namespace engine {
 class Animator;
@@ -68,4 +69,5 @@ private:
     engine::NavMeshAgent* agent = nullptr;        ///< Its own navigation agent.
     engine::Animator* myAnimator = nullptr;       ///< Its own animator.
     bool forceDrop = false;                       ///< A beast: it always drops a pickup.
+    engine::NavMeshPath replanPath_;              ///< Answer of the last re-plan's path query.
 };

@@ -9,6 +9,7 @@
 #include <glm/vec3.hpp>
 
 #include "apps/common/EngineTypes.h"
+#include "apps/common/GameContent.h"
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -198,10 +199,10 @@ private:
 };
 
 ScriptConsole::ScriptConsole(bool echoLog) {
-    registerEngineTypes();
     engine_ = std::make_unique<engine::Engine>();
     engine_->log().setEcho(echoLog);
-    engine::SceneLoader::install(*engine_);
+    std::string error;
+    if (!installGameContent(*engine_, error)) engine_->log().error("content: " + error);
 }
 
 ScriptConsole::~ScriptConsole() = default;

@@ -6,13 +6,18 @@
 #include <string_view>
 #include <vector>
 
+#include "apps/horde-sim/BotCommand.h"
+#include "apps/horde-sim/RenderCommand.h"
 #include "apps/horde-sim/ScriptCommand.h"
 #include "apps/horde-sim/Subcommand.h"
+#include "engine/data/TypeInfo.h"
+#include "level/LevelTypes.h"
 
 namespace {
 
 const std::vector<const sim::Subcommand*>& subcommands() {
-    static const std::vector<const sim::Subcommand*> list = {&sim::scriptSubcommand()};
+    static const std::vector<const sim::Subcommand*> list = {&sim::scriptSubcommand(), &sim::botSubcommand(),
+                                                              &sim::renderSubcommand()};
     return list;
 }
 
@@ -36,6 +41,7 @@ void printHelp(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    registerLevelTypes(engine::TypeRegistry::global());
     sim::SimOptions options;
     bool help = false;
     std::vector<std::string> words;
@@ -48,7 +54,7 @@ int main(int argc, char** argv) {
             options.verbose = true;
         } else if (!optionsDone && (arg == "--help" || arg == "-h")) {
             help = true;
-        } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
+        } else if (!optionsDone && words.empty() && arg.size() > 1 && arg[0] == '-') {   // later ones: the subcommand's
             std::cerr << "horde-sim: unknown option " << arg << " (see horde-sim --help)\n";
             return 2;
         } else {

@@ -233,8 +233,17 @@ bool Animator::fireEvents(float before, float now) {
             const bool passed = (fromZero ? at >= before : at > before) && at <= now;
             if (!passed) continue;
             bool received = false;
-            // Copy the list: an operation may add components to the object.
-            std::vector<Component*> receivers;
+            // Copy the list: an operation may add components to the object. The copy keeps its storage
+            // between events; an event fired from inside another one's operation gets a list of its own.
+            std::vector<Component*> nested;
+            std::vector<Component*>& receivers = firing_ ? nested : receivers_;
+            struct Firing {
+                bool& flag;
+                bool was;
+                explicit Firing(bool& f) : flag(f), was(f) { flag = true; }
+                ~Firing() { flag = was; }
+            } firing(firing_);
+            receivers.clear();
             for (const auto& c : gameObject().components()) receivers.push_back(c.get());
             for (Component* c : receivers) {
                 const OpInfo* op = c->typeInfo().findOp(ev.op);

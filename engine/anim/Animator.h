@@ -92,6 +92,8 @@ private:
     float previousTime_ = 0.0f;
     float fadeElapsed_ = 0.0f;
     mutable std::vector<std::string> warned_;
+    std::vector<Component*> receivers_;   ///< Scratch list of the components an event goes to.
+    bool firing_ = false;                 ///< An event's operation is running.
 };
 
 }  // namespace engine

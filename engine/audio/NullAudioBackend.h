@@ -1,9 +1,10 @@
 #pragma once
 // The backend of tests and horde-sim: no device, no mixing. It keeps each voice's clip length and play
 // position, so a voice stops sounding when its clip has played through, and it records one-shots and
-// the global volume so callers can check what would have been heard.
+// the global volume so callers can check what would have been heard. Voices and one-shots live in flat
+// lists that keep their storage, so a long run plays sounds without touching the heap once warm.
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/AudioBackend.h"
@@ -25,13 +26,19 @@ public:
     /// Play position of a sounding voice [s]; 0 for a silent one.
     double position(VoiceId voice) const;
     float voiceVolume(VoiceId voice) const;                       ///< [0, 1]; 0 for an unknown voice.
+    /// The latest one-shots, oldest first (at most kKeptOneShots of them).
     const std::vector<OneShot>& oneShots() const { return oneShots_; }
+    static constexpr std::size_t kKeptOneShots = 256;
     float globalVolume() const { return globalVolume_; }
     std::size_t voicesStarted() const { return started_; }        ///< Calls of play since made.
 
 private:
     struct Voice { double length = 0.0; double position = 0.0; float volume = 1.0f; bool loop = false; };
-    std::unordered_map<VoiceId, Voice> voices_;   ///< Only sounding voices.
+    Voice* find(VoiceId voice);
+    const Voice* find(VoiceId voice) const;
+    void erase(VoiceId voice);
+
+    std::vector<std::pair<VoiceId, Voice>> voices_;   ///< Only sounding voices, in no order.
     std::vector<OneShot> oneShots_;
     float globalVolume_ = 1.0f;
     std::size_t started_ = 0;

@@ -10,12 +10,14 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiInputModule.h"
 
 namespace engine {
 
 void registerUiTypes(TypeRegistry& registry) {
     registry.add<Canvas>().add<RectTransform>().add<Text>().add<Image>();
     registry.add<Button>().add<Slider>().add<InputField>().add<EventSystem>().add<OnScreenStick>();
+    registry.add<UiInputModule>();
 }
 
 }  // namespace engine

@@ -408,9 +408,9 @@ TEST(ShippedContent, TestSceneLoadsFromTheBuildList) {
     Engine e;
     e.log().setEcho(false);
     SceneLoader::install(e);
-    ASSERT_FALSE(e.scenes().buildList().empty());
-    EXPECT_EQ(e.scenes().buildList()[0], "TestScene");
-    AsyncOperation op = e.scenes().loadScene(0);
+    const int index = e.scenes().buildIndexOf("TestScene");
+    ASSERT_GE(index, 0) << "the test scene is in the build list";
+    AsyncOperation op = e.scenes().loadScene(index);
     ASSERT_TRUE(op.ok()) << op.error();
     GameObject* console = resolvePath("Console");
     ASSERT_NE(console, nullptr);

@@ -1,0 +1,157 @@
+#include "level/GameOverScreen.h"
+
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Text.h"
+#include "level/MainCharacterController.h"
+#include "level/ZombieSpawner.h"
+#include "level/gunScript.h"
+#include "services/GameService.h"
+#include "services/GameState.h"
+#include "services/PreferenceKeys.h"
+
+namespace {
+
+constexpr float kDead = 1.0f;                   // the character's Health once dead
+constexpr int kKillsForAchievement = 1000;      // lifetime kills that earn "ZombiesKilled"
+
+void malformed(const engine::GameObject& screen, const std::string& what) {
+    engine::Log::get().error("malformed level: " + screen.path() + " (GameOverScreen): " + what);
+}
+
+template <class T>
+T* required(const engine::GameObject& screen, const char* name) {
+    engine::GameObject* o = engine::GameObject::find(name);
+    T* c = o ? o->getComponent<T>() : nullptr;
+    if (!c) malformed(screen, std::string("no active object named ") + name + " with a " + T::staticTypeName());
+    return c;
+}
+
+void setText(const engine::GameObject& screen, engine::Text* text, const char* field, std::string value) {
+    if (text) text->text = std::move(value);
+    else malformed(screen, std::string(field) + " is not set");
+}
+
+/// Hides a control found by name and remembers it; a level without it is fine.
+engine::GameObject* hide(const char* name) {
+    engine::GameObject* o = engine::GameObject::find(name);
+    if (o) o->setActive(false);
+    return o;
+}
+
+}  // namespace
+
+void GameOverScreen::describe(engine::Schema<GameOverScreen>& s) {
+    s.inherit<engine::Behaviour>();
+    s.field("DefaultButton", &GameOverScreen::DefaultButton)
+        .field("Title", &GameOverScreen::Title)
+        .field("HighestCombo", &GameOverScreen::HighestCombo)
+        .field("Score", &GameOverScreen::Score)
+        .field("RestartAndResumeText", &GameOverScreen::RestartAndResumeText)
+        .field("firstenable", &GameOverScreen::firstenable)
+        .field("firstDisable", &GameOverScreen::firstDisable)
+        .field("UI1", &GameOverScreen::UI1)
+        .field("UI2", &GameOverScreen::UI2);
+    s.op("RestartLevel", &GameOverScreen::RestartLevel)
+        .op("ReturnToMenu", &GameOverScreen::ReturnToMenu)
+        .op("t", &GameOverScreen::t);
+}
+
+void GameOverScreen::onStart() {
+    if (engine::EventSystem* es = engine::EventSystem::current()) es->setSelected(DefaultButton);
+}
+
+void GameOverScreen::onEnable() {
+    if (!firstenable) {
+        firstenable = true;   // the level's load: the character hides the screen on start
+        return;
+    }
+    open();
+}
+
+void GameOverScreen::open() {
+    auto* character = required<MainCharacterController>(gameObject(), "Character");
+    if (!character) return;
+    // Exactly 1.0 is the dead value; a character hurt to exactly 1.0 without dying reads as dead too.
+    if (character->Health != kDead) {
+        setText(gameObject(), RestartAndResumeText, "RestartAndResumeText", "Resume");
+        setText(gameObject(), Title, "Title", "Pause");
+    } else {
+        setText(gameObject(), RestartAndResumeText, "RestartAndResumeText", "Restart");
+        setText(gameObject(), Title, "Title", "GameOver");
+    }
+    engine::Time::get().setTimeScale(0.0f);
+    UI1 = hide("MobileSingleStickControl");
+    UI2 = hide("UniUI");
+
+    auto* gun = required<gunScript>(gameObject(), "BulletSpawn");
+    if (!gun) return;
+    setText(gameObject(), HighestCombo, "HighestCombo", std::to_string(gun->highestComboSoFar));
+    auto* spawner = required<ZombieSpawner>(gameObject(), "ZombiePool");
+    if (!spawner) return;
+    setText(gameObject(), Score, "Score", std::to_string(spawner->GAME_SCORE));
+    services::GameState::setInt(services::keys::ZombiesKilled, spawner->ZombiesKilled);
+    services::GameService::get().PostScore(services::leaderboard::WorldLeaderBoard, spawner->GAME_SCORE);
+
+    engine::EventSystem* es = engine::EventSystem::current();
+    if (es && DefaultButton) {
+        // Inactive ones too: the screen's children are switched on only after its own onEnable.
+        if (auto* button = DefaultButton->getComponentInChildren<engine::Button>(true)) es->setSelected(&button->gameObject());
+    }
+    if (spawner->ZombiesKilled >= kKillsForAchievement) {
+        services::GameService::get().UnlockAchievement(services::achievement::ZombiesKilled);
+    }
+    startRoutine(SelectContinueButtonLater());
+}
+
+engine::Routine GameOverScreen::SelectContinueButtonLater() {
+    // Frames, not seconds: game time stands still while the screen is open.
+    co_await engine::nextFrame();
+    if (engine::EventSystem* es = engine::EventSystem::current()) {
+        es->clearSelection();
+        es->setSelected(DefaultButton);
+    }
+}
+
+void GameOverScreen::onDisable() {
+    if (!firstDisable) {
+        firstDisable = true;   // the character hiding the screen at the level's load
+        return;
+    }
+    engine::Time::get().setTimeScale(1.0f);
+    if (UI1) UI1->setActive(true);
+    if (UI2) UI2->setActive(true);
+}
+
+void GameOverScreen::RestartLevel() {
+    if (!RestartAndResumeText) malformed(gameObject(), "RestartAndResumeText is not set; restarting");
+    if (RestartAndResumeText && RestartAndResumeText->text == "Resume") {
+        gameObject().setActive(false);
+        return;
+    }
+    engine::SceneManager& scenes = engine::Engine::current().scenes();
+    const int index = scenes.activeSceneIndex();
+    if (index >= 0) {
+        scenes.loadScene(index);
+        return;
+    }
+    // A scene outside the build list (loaded by name alone) can still be played again by its name.
+    engine::Scene* active = scenes.activeScene();
+    if (!active) {
+        malformed(gameObject(), "no active scene to restart");
+        return;
+    }
+    engine::Log::get().warning(active->name() + " is not in the build list; reloading it by name");
+    scenes.loadScene(active->name());
+}
+
+void GameOverScreen::ReturnToMenu() { engine::Engine::current().scenes().loadScene("Menu"); }
+
+void GameOverScreen::t(bool /*fdf*/) { engine::Log::get().info("Done"); }

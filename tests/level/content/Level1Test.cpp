@@ -1,0 +1,367 @@
+// The shipped first arena, loaded through the real loader from content/: the objects other parts reach
+// by name, the character's children, the zombie pool, the pools of every pooled kind, a navigation
+// surface that joins the whole arena, the tuned movement, and a short autopilot run that kills.
+#include <stdlib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <glm/geometric.hpp>
+#include <gtest/gtest.h>
+
+#include "apps/common/EngineTypes.h"
+#include "apps/horde-sim/BotCommand.h"
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/data/FieldJson.h"
+#include "engine/data/SceneLoader.h"
+#include "engine/input/Device.h"
+#include "engine/input/Input.h"
+#include "engine/nav/NavMesh.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavMeshPath.h"
+#include "engine/nav/NavWorld.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CharacterMover.h"
+#include "engine/render/Camera.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Texture.h"
+#include "engine/render/TextureRecipe.h"
+#include "level/LevelTypes.h"
+#include "level/MainCharacterController.h"
+#include "level/SmoothFollow.h"
+#include "level/ShakeCamera.h"
+#include "level/ZombieSpawner.h"
+#include "level/enemyAi.h"
+#include "level/gunScript.h"
+#include "services/PreferenceStore.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+/// Level1 loaded, not yet run, with a preference store of its own.
+class Level1 : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        registerEngineTypes();
+        registerLevelTypes(TypeRegistry::global());
+    }
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "level1-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        home = pattern;
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        services::PreferenceStore::reset(home / "horde" / "preferences.sqlite3");
+        e.log().setEcho(false);
+        SceneLoader::install(e);
+        std::string error;
+        ASSERT_TRUE(sim::BotCommand::loadAnimators(e, error)) << error;
+        AsyncOperation op = e.scenes().loadScene("Level1");
+        ASSERT_TRUE(op.ok()) << op.error();
+    }
+    void TearDown() override {
+        services::PreferenceStore::reset();
+        std::error_code ec;
+        std::filesystem::remove_all(home, ec);
+    }
+
+    GameObject& root(const std::string& name) {
+        GameObject* o = resolvePath(name);
+        EXPECT_NE(o, nullptr) << name;
+        if (!o) throw std::runtime_error("no root " + name);
+        EXPECT_EQ(o->transform().parent(), nullptr) << name << " is a root object";
+        return *o;
+    }
+
+    std::filesystem::path home;
+    Engine e;
+};
+
+bool hasParameter(const AnimatorController& c, const char* name, AnimatorParameterKind kind) {
+    const int i = c.parameterIndex(name);
+    return i >= 0 && c.parameters()[static_cast<std::size_t>(i)].kind == kind;
+}
+
+bool hasEvent(const AnimatorController& c, const char* op) {
+    for (const AnimatorState& s : c.states()) {
+        for (const AnimationEvent& ev : s.events) if (ev.op == op) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST_F(Level1, EveryPoolIsARootWithIdleMembersOfItsKind) {
+    struct Pool { const char* tag; const char* idle; const char* behaviour; };
+    const Pool pools[] = {
+        {"ExplosionPool", "InactiveExplosion", "Explosion"}, {"GranadePool", "InactiveGranade", "Granade"},
+        {"RocketPool", "InactiveRocket", "Rocket"},          {"MinePool", "InactiveMine", "Mine"},
+        {"BarrelPool", "InactiveBarrel", "Barrel"},          {"BarrierPool", "InactiveBarrier", "Barrier"},
+        {"AmmoPool", "InactiveAmmo", "PickUp"},              {"HealthPool", "InactiveHealth", "PickUp"},
+        {"CreditPool", "InactiveCredit", "PickUp"},          {"RockPool", "InactiveRock", nullptr},
+    };
+    for (const Pool& p : pools) {
+        SCOPED_TRACE(p.tag);
+        GameObject& pool = root(p.tag);
+        EXPECT_EQ(GameObject::findWithTag(p.tag), &pool);
+        ASSERT_GE(pool.transform().childCount(), 3u);
+        for (std::size_t i = 0; i < pool.transform().childCount(); ++i) {
+            GameObject& m = pool.transform().child(i)->gameObject();
+            EXPECT_EQ(m.name(), p.idle);
+            EXPECT_FALSE(m.activeSelf());
+            if (p.behaviour) {
+                EXPECT_NE(m.getComponent(p.behaviour), nullptr);
+            }
+        }
+    }
+    // The templates the gun copies when a pool runs dry, and the explosion every explosive copies.
+    auto* gun = resolvePath("Character/BulletSpawn")->getComponent<gunScript>();
+    ASSERT_NE(gun, nullptr);
+    struct Template { GameObject* object; const char* kind; bool explodes; };
+    for (const Template& t : {Template{gun->Barrier, "Barrier", false}, Template{gun->Barrel, "Barrel", true},
+                              Template{gun->Mine, "Mine", true}, Template{gun->Rocket, "Rocket", true},
+                              Template{gun->GranadeObject, "Granade", true}}) {
+        SCOPED_TRACE(t.kind);
+        ASSERT_NE(t.object, nullptr);
+        EXPECT_TRUE(t.object->activeSelf()) << "a copy must be in play at once";
+        Component* behaviour = t.object->getComponent(t.kind);
+        ASSERT_NE(behaviour, nullptr);
+        if (!t.explodes) continue;
+        const FieldInfo* f = behaviour->typeInfo().findField("Explosion");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(fieldToJson(*f, *behaviour), nlohmann::json({{"prefab", "Explosion"}}));
+    }
+    ASSERT_NE(gun->GranadeSpawn, nullptr);
+    EXPECT_EQ(gun->GranadeSpawn->name(), "GranadeSpawn");
+}
+
+TEST_F(Level1, CharacterCarriesTheGunFirstAndTheDeathObjectLast) {
+    GameObject& character = root("Character");
+    EXPECT_EQ(character.tag(), "Player");
+    EXPECT_NE(character.getComponent<CharacterMover>(), nullptr);
+    auto* controller = character.getComponent<MainCharacterController>();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_NE(controller->Hair, nullptr);
+    ASSERT_NE(controller->HealthBar, nullptr);
+    EXPECT_NE(controller->HealthBar->getComponent("Image"), nullptr);
+    auto* hurt = character.getComponent<AudioSource>();
+    ASSERT_NE(hurt, nullptr);
+    EXPECT_NE(hurt->clip, nullptr);
+    auto* animator = character.getComponent<Animator>();
+    ASSERT_NE(animator, nullptr);
+    ASSERT_NE(animator->controller, nullptr);
+    EXPECT_TRUE(hasParameter(*animator->controller, "Speed", AnimatorParameterKind::Float));
+    EXPECT_TRUE(hasParameter(*animator->controller, "Weapon", AnimatorParameterKind::Int));
+    EXPECT_TRUE(hasParameter(*animator->controller, "Granade", AnimatorParameterKind::Trigger));
+    EXPECT_TRUE(hasParameter(*animator->controller, "Dead", AnimatorParameterKind::Bool));
+
+    const Transform& t = character.transform();
+    ASSERT_GE(t.childCount(), 2u);
+    GameObject& gunObject = t.child(0)->gameObject();
+    EXPECT_EQ(gunObject.name(), "BulletSpawn");
+    auto* gun = gunObject.getComponent<gunScript>();
+    ASSERT_NE(gun, nullptr);
+    EXPECT_NE(gunObject.getComponent<LineRenderer>(), nullptr);
+    EXPECT_NE(gunObject.getComponent<ParticleSystem>(), nullptr);
+    EXPECT_NE(gunObject.getComponent<AudioSource>(), nullptr);
+    EXPECT_EQ(resolvePath("Character/#0"), &gunObject) << "the console reaches the gun as Character/#0";
+    GameObject& last = t.child(t.childCount() - 1)->gameObject();
+    EXPECT_FALSE(last.activeSelf());
+
+    // The pistol as the level starts: the given numbers, every other kind locked with room to fill.
+    EXPECT_EQ(gun->weaponType, "Pistol");
+    EXPECT_FLOAT_EQ(gun->Pistol_Fire_Rate, 1.5f);
+    EXPECT_FLOAT_EQ(gun->Pistol_Range, 50.0f);
+    EXPECT_EQ(gun->Pistol_Damage, 1);
+    for (auto [ammo, max] : {std::pair{gun->Ammo_Rocket, gun->Max_Ammo_Rocket}, {gun->Ammo_Mine, gun->Max_Ammo_Mine},
+                             {gun->Ammo_Barrel, gun->Max_Ammo_Barrel}, {gun->Ammo_Barrier, gun->Max_Ammo_Barrier},
+                             {gun->Ammo_Uzi, gun->Max_Ammo_Uzi}, {gun->Ammo_Shotgun, gun->Max_Ammo_Shotgun}}) {
+        EXPECT_EQ(ammo, 0);
+        EXPECT_GT(max, 0);
+    }
+    EXPECT_GT(gun->Ammo_Granade, 0);
+    EXPECT_LE(gun->Ammo_Granade, gun->Max_Ammo_Granade);
+    for (Gradient* g : {gun->PistolRayColour, gun->UziRayColour, gun->ShotGunRayColour}) EXPECT_NE(g, nullptr);
+
+    // GameOver is on at load; the character's start switches it off and leaves the death object off.
+    GameObject& gameOver = root("GameOver");
+    EXPECT_TRUE(gameOver.activeSelf());
+    e.frame(kFrame);
+    EXPECT_FALSE(gameOver.activeSelf());
+    EXPECT_FALSE(last.activeSelf());
+}
+
+TEST_F(Level1, EverythingDrawnHasAValidMeshAndTexture) {
+    std::vector<GameObject*> open;
+    e.scenes().forEachScene([&](const Scene& s) {
+        for (std::size_t i = 0; i < s.rootCount(); ++i) open.push_back(s.root(i));
+    });
+    int drawn = 0;
+    while (!open.empty()) {
+        GameObject* o = open.back();
+        open.pop_back();
+        for (std::size_t i = 0; i < o->transform().childCount(); ++i) open.push_back(&o->transform().child(i)->gameObject());
+        auto* renderer = o->getComponent<MeshRenderer>();
+        if (!renderer) continue;
+        SCOPED_TRACE(o->path());
+        ++drawn;
+        auto* filter = o->getComponent<MeshFilter>();
+        ASSERT_NE(filter, nullptr);
+        std::string error;
+        ASSERT_NE(filter->mesh, nullptr);
+        EXPECT_TRUE(filter->mesh->validate(error)) << error;
+        ASSERT_FALSE(renderer->materials.empty());
+        for (Material* m : renderer->materials) {
+            ASSERT_NE(m, nullptr);
+            if (!m->mainTexture) continue;
+            std::vector<std::uint8_t> rgba;
+            EXPECT_TRUE(TextureRecipe::generate(m->mainTexture->recipe, m->mainTexture->width, m->mainTexture->height,
+                                                rgba, error))
+                << m->mainTexture->name() << ": " << error;
+        }
+    }
+    EXPECT_GT(drawn, 50);
+}
+
+TEST_F(Level1, CameraFollowsTheCharacterInsideTheArena) {
+    GameObject& camera = root("MainCamera");
+    EXPECT_EQ(camera.tag(), "MainCamera");
+    EXPECT_NE(camera.getComponent<ShakeCamera>(), nullptr);
+    auto* follow = camera.getComponent<SmoothFollow>();
+    ASSERT_NE(follow, nullptr);
+    EXPECT_EQ(follow->target, resolvePath("Character"));
+    EXPECT_LT(follow->minPositionX, -25.0f);
+    EXPECT_GT(follow->maxPositionX, 25.0f);
+    EXPECT_LT(follow->minPositionZ, -25.0f);
+    EXPECT_GT(follow->maxPositionZ, 25.0f);
+    e.frame(kFrame);
+    EXPECT_EQ(Camera::main(), camera.getComponent<Camera>());
+}
+
+TEST_F(Level1, ZombiePoolHoldsTwentyIdleZombiesNearTheEdges) {
+    GameObject& pool = root("ZombiePool");
+    auto* spawner = pool.getComponent<ZombieSpawner>();
+    ASSERT_NE(spawner, nullptr);
+    EXPECT_EQ(spawner->playerGun, resolvePath("Character/BulletSpawn"));
+    EXPECT_NE(spawner->Combo, nullptr);
+    EXPECT_NE(spawner->ComboText, nullptr);
+    EXPECT_NE(spawner->inGameScoreText, nullptr);
+    ASSERT_EQ(pool.transform().childCount(), 20u);
+    std::vector<glm::vec3> spots;
+    for (std::size_t i = 0; i < 20; ++i) {
+        GameObject& z = pool.transform().child(i)->gameObject();
+        SCOPED_TRACE(i);
+        EXPECT_EQ(z.name(), "InactiveZombie");
+        EXPECT_FALSE(z.activeSelf());
+        auto* ai = z.getComponent<enemyAi>();
+        ASSERT_NE(ai, nullptr);
+        EXPECT_NE(z.getComponent<NavMeshAgent>(), nullptr);
+        EXPECT_NE(z.getComponent<BoxCollider>(), nullptr);
+        EXPECT_NE(z.getComponent<AudioSource>(), nullptr);
+        ASSERT_GE(z.transform().childCount(), 2u);
+        EXPECT_NE(z.transform().child(1)->gameObject().getComponent<MeshRenderer>(), nullptr);
+        ASSERT_EQ(ai->characterMaterial.size(), 2u);
+        EXPECT_EQ(ai->characterMaterial[0], spawner->EasyZombieMaterial);
+        EXPECT_EQ(ai->characterMaterial[1], spawner->HardZombieMaterial);
+        ASSERT_FALSE(ai->drops.empty());
+        EXPECT_EQ(ai->drops[0]->name(), "Ammo") << "the ammunition drop comes first";
+        auto* animator = z.getComponent<Animator>();
+        ASSERT_NE(animator, nullptr);
+        ASSERT_NE(animator->controller, nullptr);
+        EXPECT_TRUE(hasEvent(*animator->controller, "attackplayer"));
+        EXPECT_TRUE(hasEvent(*animator->controller, "throwObject"));
+        EXPECT_TRUE(hasParameter(*animator->controller, "Boss", AnimatorParameterKind::Bool));
+        const glm::vec3 p = z.transform().position();
+        EXPECT_GT(std::max(std::fabs(p.x), std::fabs(p.z)), 24.0f) << "spawns near an edge";
+        for (const glm::vec3& q : spots) EXPECT_GT(glm::length(p - q), 2.0f) << "spawn points apart";
+        spots.push_back(p);
+    }
+    // The spawner's start runs wave 1: ten of the twenty come out, named "Zombie".
+    e.frame(kFrame);
+    int active = 0;
+    for (std::size_t i = 0; i < 20; ++i) {
+        GameObject& z = pool.transform().child(i)->gameObject();
+        if (z.activeSelf()) {
+            ++active;
+            EXPECT_EQ(z.name(), "Zombie");
+        }
+    }
+    EXPECT_EQ(spawner->CurrentWave, 1);
+    EXPECT_EQ(active, 10);
+}
+
+TEST_F(Level1, NavMeshJoinsTheCornersTheSpawnPointsAndTheStart) {
+    ASSERT_TRUE(NavWorld::get().hasNavMesh());
+    const float c = 27.0f;
+    const glm::vec3 corners[] = {{-c, 0, -c}, {c, 0, -c}, {c, 0, c}, {-c, 0, c}};
+    NavMeshPath path;
+    for (const glm::vec3& a : corners) {
+        for (const glm::vec3& b : corners) {
+            if (&a == &b) continue;
+            ASSERT_TRUE(NavMesh::calculatePath(a, b, path));
+            EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete)
+                << "(" << a.x << ", " << a.z << ") to (" << b.x << ", " << b.z << ")";
+        }
+    }
+    glm::vec3 start = resolvePath("Character")->transform().position();
+    start.y = 0.0f;
+    GameObject& pool = root("ZombiePool");
+    for (std::size_t i = 0; i < pool.transform().childCount(); ++i) {
+        const glm::vec3 spawn = pool.transform().child(i)->gameObject().transform().position();
+        ASSERT_TRUE(NavMesh::calculatePath(spawn, start, path)) << i;
+        EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete) << "spawn point " << i;
+    }
+    // Nothing walks outside the walls.
+    glm::vec3 hit;
+    EXPECT_FALSE(NavMesh::samplePosition({34.0f, 0.0f, 0.0f}, hit, 1.0f));
+}
+
+TEST_F(Level1, CharacterRunsAboutSixUnitsASecond) {
+    Device::get().setModelName("test");
+    Device::get().setUiMode(UiMode::Television);
+    Device::get().resetTelevisionTest();
+    GameObject& character = root("Character");
+    e.frame(kFrame);
+    Input::get().setAxis("Horizontal", 1.0f);
+    Input::get().setAxis("Vertical", 0.0f);
+    e.frame(kFrame);   // the axes count from this frame on
+    const glm::vec3 before = character.transform().position();
+    for (int i = 0; i < 60; ++i) e.frame(kFrame);
+    const glm::vec3 moved = character.transform().position() - before;
+    EXPECT_NEAR(moved.x, 6.0f, 0.25f);
+    EXPECT_NEAR(moved.z, 0.0f, 1e-3f);
+    EXPECT_NEAR(moved.y, 0.0f, 1e-3f);
+}
+
+TEST(Level1Bot, ShortRunKillsZombiesAndRepeatsItself) {
+    registerEngineTypes();
+    registerLevelTypes(TypeRegistry::global());
+    sim::BotCommand::Options options;
+    options.seconds = 40.0;
+    options.seed = 3;
+    nlohmann::json first;
+    for (int run = 0; run < 2; ++run) {
+        sim::BotCommand bot(options);
+        bot.run();
+        const sim::BotCommand::Report r = bot.report(1.0);
+        EXPECT_GE(r.kills, 1);
+        EXPECT_GE(r.wave, 1);
+        EXPECT_NEAR(r.gameSeconds, 40.0, 0.05);
+        nlohmann::json j = r.toJson();
+        j.erase("realTimeFactor");
+        if (run == 0) first = j;
+        else EXPECT_EQ(j, first) << "the same seed plays the same run";
+    }
+}
