@@ -1,0 +1,69 @@
+#pragma once
+// The game on the desktop: one engine, its window, devices and sound, the level data, and the main loop.
+// Start-up: every type level data may name, the scene loader, the animator controllers, the synthesised
+// sounds, the SDL sound device (silent with a warning when there is none), the GL renderer with the UI
+// over it; then the
+// first scene of the build list (or the one asked for) and the loop until the window closes.
+//
+// Owns everything it makes and takes it down in the safe order: sound first (the device reads the
+// clips), then the engine (its renderer needs the GL context), then the devices and the window; a start
+// that fails half-way takes down what it made in the same order.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace engine {
+class AppLoop;
+class DesktopInput;
+class Engine;
+class InputScript;
+class UiRenderer;
+class Window;
+}  // namespace engine
+
+class PlayReport;
+
+class DesktopGame {
+public:
+    struct Options {
+        std::string scene;                   ///< Scene to start in; empty: the build list's first.
+        std::uint64_t frames = 0;            ///< Quit after this many frames [0 = when the window closes].
+        std::filesystem::path screenshot;    ///< PNG of the last frame, written at exit; empty: none.
+        std::filesystem::path inputScript;   ///< Recorded device events to play (InputScript); empty: none.
+        bool report = false;                 ///< Print a JSON report of the run on standard output at exit.
+        bool fullscreen = false;
+        int width = 1280;                    ///< [screen coordinates, > 0]
+        int height = 720;                    ///< [screen coordinates, > 0]
+    };
+
+    /// Starts everything up to the first scene; throws std::runtime_error with the reason (no display,
+    /// a broken scene or content file, an unreadable input script).
+    explicit DesktopGame(const Options& options);
+    ~DesktopGame();
+    DesktopGame(const DesktopGame&) = delete;
+    DesktopGame& operator=(const DesktopGame&) = delete;
+
+    /// Runs the loop, then writes the screenshot and the report; the process exit status (0, or 1 when
+    /// the screenshot could not be written).
+    int run();
+
+private:
+    /// Ends an engine with its sound device first: the device's thread reads the clips that the engine's
+    /// asset registry owns and frees before its systems.
+    struct EngineTeardown {
+        void operator()(engine::Engine* e) const;
+    };
+
+    // Declared in the order of taking down, last first, which also holds when the constructor throws:
+    // the engine (whose renderer frees its GL objects) goes while the window's context still exists.
+    Options options_;
+    std::unique_ptr<engine::Window> window_;
+    std::unique_ptr<engine::DesktopInput> input_;
+    std::unique_ptr<engine::UiRenderer> ui_;   ///< The renderer's overlay; borrowed by it, so it goes after.
+    std::unique_ptr<engine::Engine, EngineTeardown> engine_;
+    std::unique_ptr<engine::AppLoop> loop_;
+    std::unique_ptr<engine::InputScript> script_;
+    std::unique_ptr<PlayReport> report_;
+    std::string audioName_ = "null";
+};

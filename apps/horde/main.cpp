@@ -1,0 +1,106 @@
+// horde: the game in a desktop window. With no options it starts on the first scene of the build list
+// and runs until the window closes; the options exist for level designers and for tests that drive the
+// real program.
+#include <charconv>
+#include <cstdint>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "apps/horde/DesktopGame.h"
+#include "engine/data/SceneLoader.h"
+
+namespace {
+
+void printHelp(std::ostream& out) {
+    out << "usage: horde [OPTIONS]\n\n"
+           "Plays Horde. Arrows or WASD move, Space fires, a double tap on the left or right arrow changes\n"
+           "the weapon, Escape pauses, F11 switches full screen; game pads and the mouse work too.\n\n"
+           "Options:\n"
+           "  --scene NAME           Starts in scene NAME (content/scenes/NAME.json) instead of the first.\n"
+           "  --frames N             Quits after N frames [N > 0].\n"
+           "  --screenshot FILE.png  Writes the last frame as a PNG at exit.\n"
+           "  --input-script FILE    Plays the device events of FILE at their frames (see InputScript.h).\n"
+           "  --report               Prints a JSON report of the run (character, shot line, pause) at exit.\n"
+           "  --size WxH             Window size [screen coordinates; 1280x720 by default].\n"
+           "  --fullscreen           Starts on the desktop's full screen.\n"
+           "  --help, -h             Shows this help.\n";
+}
+
+bool parseCount(std::string_view text, std::uint64_t& out) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool parseSize(std::string_view text, int& w, int& h) {
+    const auto x = text.find('x');
+    if (x == std::string_view::npos) return false;
+    const auto [e1, c1] = std::from_chars(text.data(), text.data() + x, w);
+    const auto [e2, c2] = std::from_chars(text.data() + x + 1, text.data() + text.size(), h);
+    return c1 == std::errc() && c2 == std::errc() && e1 == text.data() + x && e2 == text.data() + text.size() &&
+           w > 0 && h > 0 && w <= 16384 && h <= 16384;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    DesktopGame::Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&](std::string_view& out) {
+            if (i + 1 >= argc) {
+                std::cerr << "horde: " << arg << " needs a value (see horde --help)\n";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string_view v;
+        if (arg == "--help" || arg == "-h") {
+            printHelp(std::cout);
+            return 0;
+        } else if (arg == "--scene") {
+            if (!value(v)) return 2;
+            if (!engine::SceneLoader::validName(v)) {
+                std::cerr << "horde: --scene: \"" << v << "\" is not a scene name\n";
+                return 2;
+            }
+            options.scene = v;
+        } else if (arg == "--frames") {
+            if (!value(v)) return 2;
+            if (!parseCount(v, options.frames) || options.frames == 0) {
+                std::cerr << "horde: --frames: expected a whole number > 0, got \"" << v << "\"\n";
+                return 2;
+            }
+        } else if (arg == "--screenshot") {
+            if (!value(v)) return 2;
+            options.screenshot = v;
+        } else if (arg == "--input-script") {
+            if (!value(v)) return 2;
+            options.inputScript = v;
+        } else if (arg == "--report") {
+            options.report = true;
+        } else if (arg == "--size") {
+            if (!value(v)) return 2;
+            if (!parseSize(v, options.width, options.height)) {
+                std::cerr << "horde: --size: expected WIDTHxHEIGHT, got \"" << v << "\"\n";
+                return 2;
+            }
+        } else if (arg == "--fullscreen") {
+            options.fullscreen = true;
+        } else {
+            std::cerr << "horde: unknown option " << arg << " (see horde --help)\n";
+            return 2;
+        }
+    }
+
+    try {
+        DesktopGame game(options);
+        return game.run();
+    } catch (const std::exception& e) {
+        std::cerr << "horde: " << e.what() << "\n";
+        return 1;
+    }
+}
