@@ -3,7 +3,17 @@
 // frame once the pools are warm. The wave is set through the console as a level designer would
 // (`set ZombiePool ZombieSpawner CurrentWave`, then `call ZombiePool ZombieSpawner SpawnWaves`). When
 // the character dies the level starts again outside the timed part, so every timed frame is play.
+//
+// Explosions come in two more measurements. BM_BarrelChain: a row of twenty barrels, two units apart,
+// goes up in one frame when the first is damaged; the frame of the chain is timed with its heap
+// allocations. The row is laid through the pool, as no player could in one frame, outside the timed part,
+// and chains go off before timing so the explosion pool has grown to a member per blast (the first
+// chain's allocations, that growth, are reported apart). BM_Level1Blasts: the bot's play with a scripted
+// barrel blast among the zombies every two seconds, timed after three minutes of it, when every pool
+// holds what such play takes: heap allocations per frame.
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,11 +21,21 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "apps/horde-sim/BotCommand.h"
 #include "apps/horde-sim/ScriptConsole.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/BoxCollider.h"
+#include "level/Barrel.h"
+#include "level/Pool.h"
+#include "level/enemyAi.h"
+#include "level/gunScript.h"
 
 namespace {
 
@@ -137,6 +157,286 @@ void BM_Level1(benchmark::State& state) {
     state.counters["restarts"] = benchmark::Counter(static_cast<double>(restarts));
 }
 BENCHMARK(BM_Level1)->ArgName("wave")->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+
+// Explosions: barrels taken from the pool as the gun takes them, but placed where the bench wants them.
+constexpr int kRowLength = 20;
+constexpr float kRowSpacing = 2.0f;          // [world units]; a blast of 7 reaches the next three barrels
+constexpr float kRowFromCentre = 15.0f;      // [world units]; the row lies on the half away from the character
+constexpr float kBarrelRange = 7.0f;         // a barrel's own blast radius [world units]
+constexpr int kSolidFrames = 66;             // a placed barrel turns solid after one second (60 frames)
+constexpr int kSettleFrames = 100;           // blasts go back to their pool after 1.5 s
+constexpr int kWarmChains = 3;               // chains gone off before timing
+constexpr std::uint32_t kChainSeeds = 20;    // levels tried before the chain bench gives up
+constexpr int kRowTries = 10;                // rows laid for one chain before the chain bench gives up
+constexpr int kBlastPeriod = 120;            // frames between scripted blasts in steady play
+constexpr float kBlastSafeDistance = 12.0f;  // [world units] a scripted blast keeps this far from the character
+// Three minutes of play with blasts before timing. The pickup pools grow while a blast's kills drop more
+// than they hold, the combo climbs through the upgrade table (each row once a level), and every zombie
+// of the pool has had lives and struck; twenty seconds leave much of that to the timed part.
+constexpr int kBlastWarmUpFrames = 10800;
+
+/// The scene objects the scripted blasts use.
+struct Blaster {
+    engine::GameObject* barrelPool = nullptr;
+    engine::GameObject* barrelTemplate = nullptr;   ///< The gun's Barrel, copied when the pool has none idle.
+    engine::GameObject* zombiePool = nullptr;
+    engine::GameObject* character = nullptr;
+
+    /// Looks the objects up in the current engine (the bot's).
+    Blaster() {
+        barrelPool = level::Pool::find("BarrelPool");
+        zombiePool = engine::GameObject::find("ZombiePool");
+        character = engine::GameObject::find("Character");
+        engine::GameObject* spawn = engine::GameObject::find("BulletSpawn");
+        gunScript* gun = spawn ? spawn->getComponent<gunScript>() : nullptr;
+        barrelTemplate = gun ? gun->Barrel : nullptr;
+        if (!barrelPool || !zombiePool || !character || !barrelTemplate)
+            throw std::runtime_error("Level1 lacks BarrelPool, ZombiePool, Character or the gun's Barrel template");
+    }
+
+    /// An idle barrel of the pool (or a copy of the template) at `at`, facing `rotation`.
+    engine::GameObject* place(glm::vec3 at, glm::quat rotation) const {
+        engine::GameObject* b = level::Pool::take(*barrelPool, "InactiveBarrel", at, rotation, level::TakeOptions{},
+                                                  [](engine::GameObject& m) {
+                                                      if (auto* barrel = m.getComponent<Barrel>()) barrel->Range = kBarrelRange;
+                                                  });
+        return b ? b : level::Pool::copy(*barrelTemplate, at, rotation);
+    }
+
+    /// A barrel in play and solid, so a blast can catch it.
+    static bool ready(const engine::GameObject* b) {
+        if (!b || !b->activeInHierarchy() || b->name() != "Barrel") return false;
+        const auto* box = b->getComponent<engine::BoxCollider>();
+        return box && box->isActiveAndEnabled();
+    }
+
+    /// Damages `b` as a shot would; its blast and any chain run at once.
+    static void setOff(engine::GameObject* b) {
+        if (auto* barrel = b->getComponent<Barrel>()) barrel->IsInactive(1);
+    }
+
+    /// Lays the row along x, each barrel facing along it so its blast lies on the next one.
+    std::vector<engine::GameObject*> layRow() const {
+        const float side = character->transform().position().z < 0.0f ? 1.0f : -1.0f;
+        const glm::quat alongRow = glm::angleAxis(glm::radians(90.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+        std::vector<engine::GameObject*> row;
+        for (int i = 0; i < kRowLength; ++i) {
+            const float x = (static_cast<float>(i) - 0.5f * (kRowLength - 1)) * kRowSpacing;
+            row.push_back(place({x, 0.0f, side * kRowFromCentre}, alongRow));
+        }
+        return row;
+    }
+
+    /// A living zombie at least `kBlastSafeDistance` from the character; null when none.
+    engine::GameObject* farZombie() const {
+        const glm::vec3 me = character->transform().position();
+        for (std::size_t i = 0; i < zombiePool->transform().childCount(); ++i) {
+            engine::GameObject& z = zombiePool->transform().child(i)->gameObject();
+            if (!z.activeInHierarchy() || z.name() != "Zombie") continue;
+            const enemyAi* ai = z.getComponent<enemyAi>();
+            if (!ai || ai->Health <= 0.0f) continue;
+            if (glm::distance(z.transform().position(), me) >= kBlastSafeDistance) return &z;
+        }
+        return nullptr;
+    }
+};
+
+/// The scripted blasts of steady play: a barrel among the zombies every `kBlastPeriod` frames, set off
+/// once it is solid.
+class BlastScript {
+public:
+    /// The script's part of the coming frame; runs before the bot's step.
+    void beforeFrame() {
+        ++frame_;
+        if (pending_ && frame_ >= fuse_) finish();
+        if (!pending_ && frame_ % kBlastPeriod == 0) {
+            if (engine::GameObject* z = blaster_.farZombie()) {
+                const glm::vec3 at = z->transform().position();
+                pending_ = blaster_.place({at.x, 0.0f, at.z}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+                fuse_ = frame_ + kSolidFrames;
+            }
+        }
+    }
+    /// Sets off the barrel in play, if a shot or a strike has not already.
+    void finish() {
+        if (Blaster::ready(pending_)) {
+            Blaster::setOff(pending_);
+            ++blasts_;
+        }
+        pending_ = nullptr;
+    }
+    std::uint64_t blasts() const { return blasts_; }
+
+private:
+    Blaster blaster_;
+    engine::GameObject* pending_ = nullptr;
+    std::uint64_t frame_ = 0;
+    std::uint64_t fuse_ = 0;
+    std::uint64_t blasts_ = 0;
+};
+
+/// Steps `frames` frames; false when the character died on the way.
+bool play(sim::BotCommand& bot, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        bot.step();
+        if (bot.dead()) return false;
+    }
+    return true;
+}
+
+struct BlastRun {
+    std::unique_ptr<sim::BotCommand> bot;
+    std::unique_ptr<BlastScript> script;
+};
+
+/// A fresh level at `wave`, warmed up by `kBlastWarmUpFrames` of play with scripted blasts.
+BlastRun startBlasts(int wave, std::uint32_t seed) {
+    BlastRun run;
+    run.bot = start(wave, seed);
+    run.script = std::make_unique<BlastScript>();
+    for (int i = 0; i < kBlastWarmUpFrames && !run.bot->dead(); ++i) {
+        run.script->beforeFrame();
+        run.bot->step();
+    }
+    return run;
+}
+
+/// Lays a row into `row` and lets it turn solid. False when the character died on the way, or when
+/// something (a shot, a zombie's strike) set part of the row off early; the rest of it is then set off
+/// too, so the next row finds its barrels idle again once the blasts have settled.
+bool readyRow(sim::BotCommand& bot, const Blaster& blaster, std::vector<engine::GameObject*>& row) {
+    row = blaster.layRow();
+    if (!play(bot, kSolidFrames)) return false;
+    if (std::all_of(row.begin(), row.end(), Blaster::ready)) return true;
+    for (engine::GameObject* b : row)
+        if (b->activeSelf()) Blaster::setOff(b);
+    return false;
+}
+
+/// A level at wave 1 after the blasts' warm-up and `kWarmChains` chains, each settled: the explosion pool
+/// holds a member per blast of a chain, the pickup pools what a chain's kills drop. The first chain's
+/// allocations (the explosion pool growing from its six members) go to `firstChainAllocations`.
+std::unique_ptr<sim::BotCommand> startChains(std::uint32_t& seed, std::uint64_t& firstChainAllocations) {
+    for (const std::uint32_t last = seed + kChainSeeds; seed != last; ++seed) {
+        BlastRun run = startBlasts(1, seed);
+        if (run.bot->dead()) continue;
+        run.script->finish();
+        if (!play(*run.bot, kSettleFrames)) continue;
+        const Blaster blaster;
+        std::vector<engine::GameObject*> row;
+        int chains = 0;
+        while (chains < kWarmChains && readyRow(*run.bot, blaster, row)) {
+            const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+            Blaster::setOff(row.front());
+            run.bot->step();
+            if (chains++ == 0) firstChainAllocations = g_allocations.load(std::memory_order_relaxed) - before;
+            if (!play(*run.bot, kSettleFrames)) break;
+        }
+        if (chains == kWarmChains && !run.bot->dead()) return std::move(run.bot);
+    }
+    throw std::runtime_error("no level of " + std::to_string(kChainSeeds) + " seeds lasted through its warm-up chains");
+}
+
+void BM_BarrelChain(benchmark::State& state) {
+    std::uint32_t seed = 1;
+    std::uint64_t firstChain = 0;
+    std::unique_ptr<sim::BotCommand> bot;
+    std::unique_ptr<Blaster> blaster;
+    try {
+        bot = startChains(seed, firstChain);
+        blaster = std::make_unique<Blaster>();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    std::uint64_t chains = 0, allocations = 0, blasts = 0, restarts = 0, spoiled = 0;
+    std::chrono::steady_clock::duration chainTime{};
+    std::vector<engine::GameObject*> row;
+    for (auto _ : state) {
+        state.PauseTiming();
+        try {
+            for (int tries = 0; !readyRow(*bot, *blaster, row); ++tries) {
+                if (tries == kRowTries) throw std::runtime_error("no row lasted until it was set off");
+                if (bot->dead()) {
+                    blaster.reset();
+                    bot.reset();
+                    bot = startChains(++seed, firstChain);
+                    blaster = std::make_unique<Blaster>();
+                    ++restarts;
+                } else {
+                    ++spoiled;
+                    play(*bot, kSettleFrames);
+                }
+            }
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            state.ResumeTiming();
+            return;
+        }
+        state.ResumeTiming();
+
+        const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        const auto chainStart = std::chrono::steady_clock::now();
+        Blaster::setOff(row.front());
+        chainTime += std::chrono::steady_clock::now() - chainStart;
+        bot->step();
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+
+        state.PauseTiming();
+        ++chains;
+        blasts += static_cast<std::uint64_t>(
+            std::count_if(row.begin(), row.end(), [](const engine::GameObject* b) { return !b->activeSelf(); }));
+        play(*bot, kSettleFrames);
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(chains);
+    // The benchmark's time is the whole frame of the chain; chain_us the damage call alone, chain and all.
+    state.counters["chain_us"] = benchmark::Counter(std::chrono::duration<double, std::micro>(chainTime).count() / n);
+    state.counters["allocs_per_chain"] = benchmark::Counter(static_cast<double>(allocations) / n);
+    state.counters["blasts_per_chain"] = benchmark::Counter(static_cast<double>(blasts) / n);
+    state.counters["first_chain_allocs"] = benchmark::Counter(static_cast<double>(firstChain));
+    state.counters["restarts"] = benchmark::Counter(static_cast<double>(restarts));
+    state.counters["spoiled"] = benchmark::Counter(static_cast<double>(spoiled));
+}
+BENCHMARK(BM_BarrelChain)->Unit(benchmark::kMicrosecond)->Iterations(100)->UseRealTime();
+
+void BM_Level1Blasts(benchmark::State& state) {
+    const int wave = static_cast<int>(state.range(0));
+    std::uint32_t seed = 1;
+    BlastRun run;
+    try {
+        run = startBlasts(wave, seed);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    std::uint64_t frames = 0, allocations = 0, blasts = 0, restarts = 0;
+    std::uint64_t blastsAtStart = run.script->blasts();
+    for (auto _ : state) {
+        const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        run.script->beforeFrame();
+        run.bot->step();
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        ++frames;
+        if (run.bot->dead()) {
+            state.PauseTiming();
+            blasts += run.script->blasts() - blastsAtStart;
+            run = BlastRun{};
+            run = startBlasts(wave, ++seed);
+            blastsAtStart = run.script->blasts();
+            ++restarts;
+            state.ResumeTiming();
+        }
+    }
+    blasts += run.script->blasts() - blastsAtStart;
+    const double f = static_cast<double>(frames);
+    state.counters["game_s_per_s"] = benchmark::Counter(f * kFrameTime, benchmark::Counter::kIsRate);
+    state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(allocations) / f);
+    state.counters["blasts"] = benchmark::Counter(static_cast<double>(blasts));
+    state.counters["restarts"] = benchmark::Counter(static_cast<double>(restarts));
+}
+// A fixed count of frames (ten minutes of game time): the allocation count is then the same run to run.
+BENCHMARK(BM_Level1Blasts)->ArgName("wave")->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMicrosecond)->Iterations(36000)->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 #include "level/Explosion.h"
 
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -20,6 +22,9 @@ namespace {
 constexpr float kReturnDelay = 1.5f;           // [s of game time]
 constexpr float kCharacterDamage = 0.4f;       // share of the character's damage level per collider
 constexpr float kPoolAhead = 2.0f;             // [world units] a pooled blast lies this far ahead
+// Room taken at a blast's first use for what it finds (the floor, a crowd, a row of barrels), so a list
+// that grows one collider at a time does not touch the heap again at each new biggest crowd.
+constexpr std::size_t kFoundReserve = 64;
 
 template <class B>
 B* victim(engine::GameObject& o, const char* type) {
@@ -51,9 +56,13 @@ void Explosion::onEnable() {
 }
 
 void Explosion::AreaDamageEnemies() {
-    // One list per blast: a barrel in it sets off a blast of its own before this loop goes on.
-    std::vector<engine::Collider*> found;
-    if (Range > 0.0f) found = engine::Physics::overlapSphere(transform().position(), Range);
+    // One list per blast: a barrel in it sets off a blast of its own before this loop goes on. The list is
+    // taken out of the member for the loop, so even a blast called again from inside its own loop walks a
+    // list nothing else changes; handing it back keeps its storage for the next blast.
+    std::vector<engine::Collider*> found = std::move(found_);
+    found.clear();
+    found.reserve(kFoundReserve);
+    if (Range > 0.0f) engine::Physics::overlapSphere(transform().position(), Range, found);
     for (engine::Collider* c : found) {
         // Something an inner blast of the chain already put out (a barrel gone, a zombie dead) was
         // found before it went; hitting it again would kill or explode it twice.
@@ -71,6 +80,8 @@ void Explosion::AreaDamageEnemies() {
             if (m) m->dealDamage(kCharacterDamage);
         }
     }
+    found.clear();
+    found_ = std::move(found);
     invoke(&Explosion::DeactivateMe, kReturnDelay);
 }
 

@@ -1,8 +1,14 @@
 #pragma once
+#include <vector>
+
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/core/Behaviour.h"
+
+namespace engine {
+class Collider;
+}
 
 // An area blast from the explosion pool: on activation it shakes the main camera, damages every zombie,
 // barrier, barrel and the character within `Range` once, and returns to its pool 1.5 seconds later. A
@@ -31,4 +37,9 @@ public:
 protected:
     void onStart() override;
     void onEnable() override;
+
+private:
+    /// Storage of the blast's overlap list, kept between blasts so a pooled explosion does not touch the
+    /// heap; empty between blasts.
+    std::vector<engine::Collider*> found_;
 };

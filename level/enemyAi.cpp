@@ -2,6 +2,7 @@
 // are in enemyAi_combat.cpp; drops and rock throws in enemyAi_drops.cpp.
 #include "level/enemyAi.h"
 
+#include <cstddef>
 #include <string>
 
 #include <glm/geometric.hpp>
@@ -25,6 +26,9 @@ constexpr float kReplanInterval = 10.0f;   // [s of frame time while alive]
 constexpr float kStrikeReach = 8.0f;       // straight distance to the target [world units]
 constexpr float kRayLength = 1000.0f;      // [world units]
 constexpr float kBeastSpeed = 3.5f;        // [world units / s]
+// Room for the corners of a re-plan's path, taken once: a path across the arena turns a few times, and a
+// path that grows its storage corner by corner would touch the heap again at every new longest path.
+constexpr std::size_t kPathCorners = 64;
 
 void malformed(const engine::GameObject& where, const std::string& what) {
     engine::Log::get().error("malformed level: " + where.path() + " (enemyAi): " + what);
@@ -91,6 +95,7 @@ void enemyAi::onStart() {
     Spawn = transform().position();
     agent = getComponent<engine::NavMeshAgent>();
     myAnimator = getComponent<engine::Animator>();
+    replanPath_.corners.reserve(kPathCorners);
 }
 
 void enemyAi::onEnable() {

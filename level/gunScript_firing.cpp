@@ -288,7 +288,8 @@ void gunScript::DisableEffects() {
 }
 
 void gunScript::WeaponChange(std::string weaponName) {
-    engine::Log::get().info("was " + weaponType + " to be " + weaponName);
+    // Every weapon switch logs; joined in the log itself so a switch does not touch the heap.
+    engine::Log::get().infoJoin({"was ", weaponType, " to be ", weaponName});
     if (weaponName == weaponType) return;
     weaponType = std::move(weaponName);
     playClip(weaponChangeAudio);

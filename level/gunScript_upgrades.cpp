@@ -1,7 +1,9 @@
 // The combo upgrade table, the unlocks it makes, and the two ammunition rules of the pickups.
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Log.h"
 #include "level/gunScript.h"
@@ -96,14 +98,20 @@ constexpr int kKinds = static_cast<int>(std::size(kUnlockOrder));
 
 /// A field of the gun by its reflected name, checked for its kind; null (and a log line) otherwise.
 template <class T>
-T* gunField(gunScript& gun, const char* name, engine::FieldKind kind) {
+T* gunField(gunScript& gun, std::string_view name, engine::FieldKind kind) {
     const engine::FieldInfo* f = gun.typeInfo().findField(name);
     if (!f || f->kind != kind) {
         engine::Log::get().error(gun.gameObject().path() + ": gunScript has no " + engine::fieldKindName(kind) +
-                                 " field " + name + " for its upgrade table");
+                                 " field " + std::string(name) + " for its upgrade table");
         return nullptr;
     }
     return static_cast<T*>(f->in(gun));
+}
+
+/// The decimal digits of `v`, written into `buf`.
+std::string_view digits(char (&buf)[12], int v) {
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+    return {buf, static_cast<std::size_t>(r.ptr - buf)};
 }
 
 }  // namespace
@@ -111,8 +119,11 @@ T* gunField(gunScript& gun, const char* name, engine::FieldKind kind) {
 void gunScript::weaponUpgrade(int comboammount) {
     const int n = comboammount;
     if (highestComboSoFar >= n) return;
-    engine::Log::get().info("  comboammount :" + std::to_string(n) + "  highestComboSoFar :" +
-                            std::to_string(highestComboSoFar));
+    // Every new best combo logs; the line is put together in the log itself, so a kill streak does not
+    // touch the heap.
+    char combo[12], highest[12];
+    engine::Log::get().infoJoin(
+        {"  comboammount :", digits(combo, n), "  highestComboSoFar :", digits(highest, highestComboSoFar)});
     const auto* row = std::find_if(std::begin(kUpgrades), std::end(kUpgrades),
                                    [n](const Upgrade& u) { return u.combo == n; });
     if (row == std::end(kUpgrades)) {
@@ -131,8 +142,8 @@ void gunScript::weaponUpgrade(int comboammount) {
             break;
         case Effect::DoubleAmmo: {
             int* max = gunField<int>(*this, row->field, engine::FieldKind::Int);
-            const std::string ammoName = std::string(row->field).substr(4);  // drops "Max_"
-            int* ammo = gunField<int>(*this, ammoName.c_str(), engine::FieldKind::Int);
+            const std::string_view ammoName = std::string_view(row->field).substr(4);  // drops "Max_"
+            int* ammo = gunField<int>(*this, ammoName, engine::FieldKind::Int);
             if (max && ammo) {
                 *max *= 2;
                 *ammo = *max;

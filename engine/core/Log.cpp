@@ -6,13 +6,11 @@
 
 namespace engine {
 
-Log::Log(std::size_t capacity) : ring_(capacity == 0 ? 1 : capacity) {}
+Log::Log(std::size_t capacity) : ring_(capacity == 0 ? 1 : capacity) {
+    for (std::string& slot : ring_) slot.reserve(kLineReserve);
+}
 
-void Log::write(LogLevel level, std::string_view text) {
-    if (echo_) {
-        const char* prefix = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
-        std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
-    }
+std::string& Log::nextSlot() {
     std::size_t slot;
     if (count_ < ring_.size()) {
         slot = (head_ + count_) % ring_.size();
@@ -22,7 +20,25 @@ void Log::write(LogLevel level, std::string_view text) {
         head_ = (head_ + 1) % ring_.size();
         ++dropped_;
     }
-    ring_[slot].assign(text.data(), text.size());
+    ring_[slot].clear();
+    return ring_[slot];
+}
+
+void Log::echoLine(LogLevel level, std::string_view text) const {
+    if (!echo_) return;
+    const char* prefix = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
+    std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
+}
+
+void Log::write(LogLevel level, std::string_view text) {
+    echoLine(level, text);
+    nextSlot().assign(text.data(), text.size());
+}
+
+void Log::writeJoin(LogLevel level, std::initializer_list<std::string_view> pieces) {
+    std::string& line = nextSlot();
+    for (std::string_view piece : pieces) line.append(piece.data(), piece.size());
+    echoLine(level, line);
 }
 
 std::vector<std::string> Log::peek() const {

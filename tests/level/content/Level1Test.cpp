@@ -1,8 +1,9 @@
 // The shipped first arena, loaded through the real loader from content/: the objects other parts reach
 // by name, the character's children, the zombie pool, the pools of every pooled kind, a navigation
-// surface that joins the whole arena, the tuned movement, and a short autopilot run that kills.
+// surface that joins the whole arena, the tuned movement, and the autopilot playing it through the HUD.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "apps/common/EngineTypes.h"
 #include "apps/horde-sim/BotCommand.h"
+#include "apps/horde-sim/ScriptConsole.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/audio/AudioSource.h"
@@ -345,23 +347,164 @@ TEST_F(Level1, CharacterRunsAboutSixUnitsASecond) {
     EXPECT_NEAR(moved.y, 0.0f, 1e-3f);
 }
 
-TEST(Level1Bot, ShortRunKillsZombiesAndRepeatsItself) {
-    registerEngineTypes();
-    registerLevelTypes(TypeRegistry::global());
+namespace {
+
+/// The upgrade messages the HUD shows first, in the order the combo reaches them.
+const std::vector<std::string> kFirstUpgrades = {
+    "Single Shot, Fire Rate Increase", "Rapid Fire, Unlocked",          "Single Shot, Damage Increase",
+    "Scatter Shot, Unlocked",          "Rapid Fire, Fire Rate Increase", "Explosive Barrel, Unlocked",
+    "Rapid Fire, Ammo Increase",       "Scatter Shot, Fire Rate Increase", "Scatter Shot, Ammo Increase",
+};
+
+/// `seen` appears in `order` in the same order (some may be left out).
+bool inOrder(const std::vector<std::string>& seen, const std::vector<std::string>& order) {
+    std::size_t at = 0;
+    for (const std::string& s : seen) {
+        while (at < order.size() && order[at] != s) ++at;
+        if (at == order.size()) return false;
+        ++at;
+    }
+    return true;
+}
+
+nlohmann::json withoutWallClock(const sim::BotCommand::Report& r) {
+    nlohmann::json j = r.toJson();
+    j.erase("realTimeFactor");
+    return j;
+}
+
+class Level1Bot : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        registerEngineTypes();
+        registerLevelTypes(TypeRegistry::global());
+    }
+};
+
+}  // namespace
+
+TEST_F(Level1Bot, PlaysThroughTheHudToTheGameOverScreenAndRepeatsItself) {
     sim::BotCommand::Options options;
-    options.seconds = 40.0;
+    options.seconds = 90.0;
     options.seed = 3;
+    options.giveUp = 45.0;
+    options.afterDeath = sim::BotCommand::AfterDeath::Stop;
+    options.storedKills = 37;
     nlohmann::json first;
     for (int run = 0; run < 2; ++run) {
         sim::BotCommand bot(options);
         bot.run();
         const sim::BotCommand::Report r = bot.report(1.0);
-        EXPECT_GE(r.kills, 1);
+        SCOPED_TRACE(r.toJson().dump());
+
+        // It fought, and gave up only at its time.
+        EXPECT_GE(r.kills, 5);
         EXPECT_GE(r.wave, 1);
-        EXPECT_NEAR(r.gameSeconds, 40.0, 0.05);
-        nlohmann::json j = r.toJson();
-        j.erase("realTimeFactor");
-        if (run == 0) first = j;
-        else EXPECT_EQ(j, first) << "the same seed plays the same run";
+        EXPECT_GT(r.gameSeconds, 45.0);
+        EXPECT_LT(r.gameSeconds, 90.0);
+        EXPECT_EQ(r.deaths, 1);
+        EXPECT_EQ(r.lives, 1);
+        EXPECT_TRUE(r.dead);
+
+        // It ended on the screen it read, and the screen shows what the level kept.
+        EXPECT_TRUE(r.gameOver);
+        EXPECT_EQ(r.ended, "gameOver");
+        ASSERT_TRUE(r.gameOverSeen);
+        EXPECT_EQ(r.gameOverScreen.title, "GameOver");
+        EXPECT_EQ(r.gameOverScreen.button, "Restart");
+        EXPECT_EQ(r.gameOverScreen.score, std::to_string(r.score));
+        EXPECT_EQ(r.gameOverScreen.bestCombo, std::to_string(r.bestCombo));
+        EXPECT_EQ(bot.engine().time().timeScale(), 0.0f) << "the screen is still open";
+        EXPECT_EQ(r.zombiesKilledBefore, 37);
+        EXPECT_EQ(r.zombiesKilledStored, 37 + r.kills);
+
+        // Pausing and resuming went through the pause screen.
+        EXPECT_TRUE(r.paused);
+        EXPECT_EQ(r.pause.title, "Pause");
+        EXPECT_EQ(r.pause.button, "Resume");
+        EXPECT_TRUE(r.pause.leftBy == "pointer" || r.pause.leftBy == "submit") << r.pause.leftBy;
+
+        // The HUD's messages climb the upgrade table, and rapid fire is taken up through the arrows.
+        ASSERT_GE(r.upgrades.size(), 2u);
+        EXPECT_EQ(r.upgrades.front(), kFirstUpgrades.front());
+        EXPECT_TRUE(inOrder(r.upgrades, kFirstUpgrades) || r.bestCombo > 21);
+        ASSERT_FALSE(r.weaponsUsed.empty());
+        EXPECT_EQ(r.weaponsUsed.front(), "Pistol");
+        if (r.bestCombo >= 5) {
+            EXPECT_NE(std::find(r.weaponsUsed.begin(), r.weaponsUsed.end(), "Uzi"), r.weaponsUsed.end());
+        }
+
+        // Every credit in the wallet came from a credit pickup the bot walked over.
+        EXPECT_EQ(r.credits, r.pickups.count("Credit") ? r.pickups.at("Credit") : 0);
+
+        if (run == 0) first = withoutWallClock(r);
+        else EXPECT_EQ(withoutWallClock(r), first) << "the same seed plays the same run";
     }
+}
+
+TEST_F(Level1Bot, RestartsOrGoesToTheMenuAfterAnEarlyDeath) {
+    struct Case {
+        sim::BotCommand::AfterDeath after;
+        const char* ended;
+        int lives;
+    };
+    for (const Case& c : {Case{sim::BotCommand::AfterDeath::Restart, "gameOver", 2},
+                          Case{sim::BotCommand::AfterDeath::Menu, "menu", 1}}) {
+        SCOPED_TRACE(c.ended);
+        sim::BotCommand::Options options;
+        options.seconds = 60.0;
+        options.seed = 5;
+        options.giveUp = 10.0;
+        options.afterDeath = c.after;
+        options.storedKills = 12;
+        sim::BotCommand bot(options);
+        // The test, not the bot, kills the character as the level starts.
+        bot.step();
+        const nlohmann::json killed = bot.console().run("call Character MainCharacterController dealDamage 2.0");
+        ASSERT_FALSE(killed.contains("error")) << killed.dump();
+        bot.run();
+        const sim::BotCommand::Report r = bot.report(1.0);
+        SCOPED_TRACE(r.toJson().dump());
+
+        EXPECT_EQ(r.ended, c.ended);
+        EXPECT_EQ(r.lives, c.lives);
+        EXPECT_EQ(r.deaths, c.lives);
+        ASSERT_TRUE(r.gameOverSeen);
+        EXPECT_EQ(r.gameOverScreen.title, "GameOver");
+        EXPECT_EQ(r.zombiesKilledStored, 12 + r.kills);
+        if (c.after == sim::BotCommand::AfterDeath::Menu) {
+            EXPECT_FALSE(r.gameOver);
+            EXPECT_TRUE(r.gameOverScreen.leftBy == "pointer" || r.gameOverScreen.leftBy == "submit");
+            EXPECT_NE(bot.engine().scenes().getSceneByName("Menu"), nullptr);
+            EXPECT_EQ(bot.engine().scenes().getSceneByName("Level1"), nullptr);
+            EXPECT_LT(r.gameSeconds, 5.0) << "the first screen opens three seconds after the death";
+        } else {
+            // The second life gave up at its time and ended on its own screen.
+            EXPECT_TRUE(r.gameOver);
+            EXPECT_GT(r.gameSeconds, 10.0);
+            EXPECT_EQ(r.gameOverScreen.leftBy, "");
+            EXPECT_NE(bot.engine().scenes().getSceneByName("Level1"), nullptr);
+        }
+    }
+}
+
+TEST_F(Level1Bot, AnotherSeedPlaysAnotherRunThatEndsWithItsTime) {
+    std::vector<nlohmann::json> runs;
+    for (std::uint32_t seed : {1u, 2u}) {
+        sim::BotCommand::Options options;
+        options.seconds = 25.0;
+        options.seed = seed;
+        sim::BotCommand bot(options);
+        bot.run();
+        const sim::BotCommand::Report r = bot.report(1.0);
+        EXPECT_EQ(r.ended, "time");
+        EXPECT_NEAR(r.gameSeconds, 25.0, 0.05);
+        EXPECT_FALSE(r.gameOver);
+        EXPECT_FALSE(r.dead);
+        EXPECT_GE(r.kills, 1);
+        nlohmann::json j = withoutWallClock(r);
+        j.erase("seed");
+        runs.push_back(std::move(j));
+    }
+    EXPECT_NE(runs[0], runs[1]);
 }
