@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <glm/vec3.hpp>
 
+#include "bench/AllocationCounter.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -18,66 +19,6 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 
-namespace {
-
-std::atomic<std::uint64_t> g_allocations{0};
-
-void* countedAlloc(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void* countedAlignedAlloc(std::size_t size, std::align_val_t align) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t a = static_cast<std::size_t>(align);
-    // aligned_alloc wants the size to be a multiple of the alignment.
-    const std::size_t rounded = ((size == 0 ? 1 : size) + a - 1) / a * a;
-    return std::aligned_alloc(a, rounded);
-}
-
-}  // namespace
-
-// The replaced operators are malloc-backed on purpose; GCC, inlining one into a caller, takes the pairing of
-// operator new with free for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    if (void* p = countedAlloc(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* p = countedAlloc(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc(size); }
-void* operator new(std::size_t size, std::align_val_t align) {
-    if (void* p = countedAlignedAlloc(size, align)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t align) {
-    if (void* p = countedAlignedAlloc(size, align)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-    return countedAlignedAlloc(size, align);
-}
-void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-    return countedAlignedAlloc(size, align);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -108,18 +49,18 @@ void BM_Frame(benchmark::State& state) {
         }
         return true;
     });
-    const std::uint64_t beforeLoad = g_allocations.load(std::memory_order_relaxed);
+    const std::uint64_t beforeLoad = bench::allocations();
     if (!engine.scenes().loadScene("Bench").ok()) {
         state.SkipWithError("the bench scene did not load");
         return;
     }
     // Building the scene allocates plenty: a zero below is the frame's, not a counter that sees nothing.
-    const std::uint64_t loadAllocations = g_allocations.load(std::memory_order_relaxed) - beforeLoad;
+    const std::uint64_t loadAllocations = bench::allocations() - beforeLoad;
     for (int i = 0; i < kWarmUpFrames; ++i) engine.frame(kFrameTime);
 
-    const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    const std::uint64_t before = bench::allocations();
     for (auto _ : state) engine.frame(kFrameTime);
-    const std::uint64_t allocations = g_allocations.load(std::memory_order_relaxed) - before;
+    const std::uint64_t allocations = bench::allocations() - before;
 
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));

@@ -28,6 +28,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "apps/horde-sim/BotCommand.h"
+#include "bench/AllocationCounter.h"
 #include "apps/horde-sim/ScriptConsole.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -37,65 +38,6 @@
 #include "level/enemyAi.h"
 #include "level/gunScript.h"
 
-namespace {
-
-std::atomic<std::uint64_t> g_allocations{0};
-
-void* countedAlloc(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void* countedAlignedAlloc(std::size_t size, std::align_val_t align) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t a = static_cast<std::size_t>(align);
-    const std::size_t rounded = ((size == 0 ? 1 : size) + a - 1) / a * a;
-    return std::aligned_alloc(a, rounded);
-}
-
-}  // namespace
-
-// Malloc-backed on purpose; GCC, inlining one into a caller, takes the pairing of operator new with free
-// for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    if (void* p = countedAlloc(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* p = countedAlloc(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc(size); }
-void* operator new(std::size_t size, std::align_val_t align) {
-    if (void* p = countedAlignedAlloc(size, align)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t align) {
-    if (void* p = countedAlignedAlloc(size, align)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-    return countedAlignedAlloc(size, align);
-}
-void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-    return countedAlignedAlloc(size, align);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -139,9 +81,9 @@ void BM_Level1(benchmark::State& state) {
     std::uint64_t allocations = 0;
     std::uint64_t restarts = 0;
     for (auto _ : state) {
-        const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        const std::uint64_t before = bench::allocations();
         bot->step();
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += bench::allocations() - before;
         ++frames;
         if (bot->dead()) {
             state.PauseTiming();
@@ -326,10 +268,10 @@ std::unique_ptr<sim::BotCommand> startChains(std::uint32_t& seed, std::uint64_t&
         std::vector<engine::GameObject*> row;
         int chains = 0;
         while (chains < kWarmChains && readyRow(*run.bot, blaster, row)) {
-            const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+            const std::uint64_t before = bench::allocations();
             Blaster::setOff(row.front());
             run.bot->step();
-            if (chains++ == 0) firstChainAllocations = g_allocations.load(std::memory_order_relaxed) - before;
+            if (chains++ == 0) firstChainAllocations = bench::allocations() - before;
             if (!play(*run.bot, kSettleFrames)) break;
         }
         if (chains == kWarmChains && !run.bot->dead()) return std::move(run.bot);
@@ -375,12 +317,12 @@ void BM_BarrelChain(benchmark::State& state) {
         }
         state.ResumeTiming();
 
-        const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        const std::uint64_t before = bench::allocations();
         const auto chainStart = std::chrono::steady_clock::now();
         Blaster::setOff(row.front());
         chainTime += std::chrono::steady_clock::now() - chainStart;
         bot->step();
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += bench::allocations() - before;
 
         state.PauseTiming();
         ++chains;
@@ -413,10 +355,10 @@ void BM_Level1Blasts(benchmark::State& state) {
     std::uint64_t frames = 0, allocations = 0, blasts = 0, restarts = 0;
     std::uint64_t blastsAtStart = run.script->blasts();
     for (auto _ : state) {
-        const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        const std::uint64_t before = bench::allocations();
         run.script->beforeFrame();
         run.bot->step();
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += bench::allocations() - before;
         ++frames;
         if (run.bot->dead()) {
             state.PauseTiming();
