@@ -309,9 +309,6 @@ nlohmann::json BotCommand::Report::toJson() const {
     return j;
 }
 
-bool BotCommand::loadAnimators(engine::Engine& engine, std::string& error) {
-    return engine::loadAnimatorControllers(engine.assets(), engine.assets().contentRoot() / "animators", error);
-}
 
 BotCommand::BotCommand(const Options& options) : options_(options), random_(options.seed) {
     storeFolder_ = makeStoreFolder();

@@ -149,11 +149,6 @@ public:
     ScriptConsole& console() { return *console_; }
     engine::Engine& engine();
 
-    /// Adds the animator controllers of the content folder's animators/ (one JSON definition a file) to
-    /// the engine's assets, so that level data can name them. Scenes that name a controller need this
-    /// before they load. False with the reason.
-    static bool loadAnimators(engine::Engine& engine, std::string& error);
-
     /// Rounds of the kinds the gun counts: rapid fire, scatter shot, barrel, barrier, mine, rocket, grenade.
     static constexpr int kCountedKinds = 7;
     using Rounds = std::array<int, kCountedKinds>;

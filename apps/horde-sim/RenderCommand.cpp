@@ -176,13 +176,8 @@ int runRender(const RenderOptions& options, const SimOptions& sim) {
         bot = std::make_unique<BotCommand>(b);   // loads the level; throws naming what is missing
         console = &bot->console();
     } else {
-        own = std::make_unique<ScriptConsole>(sim.verbose);
+        own = std::make_unique<ScriptConsole>(sim.verbose);  // the console readies the game's content
         console = own.get();
-        if (!engine::loadAnimatorControllers(console->engine().assets(),
-                                             console->engine().assets().contentRoot() / "animators", error)) {
-            std::cerr << "horde-sim render: " << error << "\n";
-            return 2;
-        }
         if (options.seed && !print(console->run("seed " + std::to_string(*options.seed)))) return 2;
         const nlohmann::json loaded = console->run("load " + options.scene);
         if (loaded.contains("error")) {

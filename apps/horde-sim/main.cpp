@@ -10,8 +10,6 @@
 #include "apps/horde-sim/RenderCommand.h"
 #include "apps/horde-sim/ScriptCommand.h"
 #include "apps/horde-sim/Subcommand.h"
-#include "engine/data/TypeInfo.h"
-#include "level/LevelTypes.h"
 
 namespace {
 
@@ -41,7 +39,6 @@ void printHelp(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    registerLevelTypes(engine::TypeRegistry::global());
     sim::SimOptions options;
     bool help = false;
     std::vector<std::string> words;

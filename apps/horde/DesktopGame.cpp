@@ -1,5 +1,7 @@
 #include "apps/horde/DesktopGame.h"
 
+#include "apps/common/GameContent.h"
+
 #include <iostream>
 #include <stdexcept>
 
@@ -25,18 +27,11 @@
 #include "engine/render/GlRenderBackend.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/UiRenderer.h"
-#include "level/LevelTypes.h"
 
 DesktopGame::DesktopGame(const Options& options) : options_(options) {
-    registerEngineTypes();
-    registerLevelTypes(engine::TypeRegistry::global());
-
     engine_.reset(new engine::Engine());
-    engine::SceneLoader::install(*engine_);
     std::string error;
-    if (!engine::loadAnimatorControllers(engine_->assets(), engine_->assets().contentRoot() / "animators", error)) {
-        throw std::runtime_error(error);
-    }
+    if (!installGameContent(*engine_, error)) throw std::runtime_error(error);
     engine::SoundBank::install(engine_->assets());
 
     engine::Window::Options windowOptions;

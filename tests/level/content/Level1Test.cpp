@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/common/EngineTypes.h"
+#include "apps/common/GameContent.h"
 #include "apps/horde-sim/BotCommand.h"
 #include "apps/horde-sim/ScriptConsole.h"
 #include "engine/anim/Animator.h"
@@ -56,10 +57,6 @@ constexpr float kFrame = 1.0f / 60.0f;
 /// Level1 loaded, not yet run, with a preference store of its own.
 class Level1 : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        registerEngineTypes();
-        registerLevelTypes(TypeRegistry::global());
-    }
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "level1-test-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -67,9 +64,8 @@ protected:
         setenv("XDG_DATA_HOME", home.c_str(), 1);
         services::PreferenceStore::reset(home / "horde" / "preferences.sqlite3");
         e.log().setEcho(false);
-        SceneLoader::install(e);
         std::string error;
-        ASSERT_TRUE(sim::BotCommand::loadAnimators(e, error)) << error;
+        ASSERT_TRUE(installGameContent(e, error)) << error;
         AsyncOperation op = e.scenes().loadScene("Level1");
         ASSERT_TRUE(op.ok()) << op.error();
     }
@@ -373,13 +369,8 @@ nlohmann::json withoutWallClock(const sim::BotCommand::Report& r) {
     return j;
 }
 
-class Level1Bot : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        registerEngineTypes();
-        registerLevelTypes(TypeRegistry::global());
-    }
-};
+// The autopilot's own runs: each makes its engine and readies the content itself.
+class Level1Bot : public ::testing::Test {};
 
 }  // namespace
 
