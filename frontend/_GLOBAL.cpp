@@ -1,7 +1,8 @@
 #include "frontend/_GLOBAL.h"
 
+#include <charconv>
 #include <limits>
-#include <string>
+#include <string_view>
 
 #include "engine/core/Log.h"
 #include "services/GameState.h"
@@ -13,7 +14,10 @@ void _GLOBAL::UPDATE_GAME_CREDITS(std::int32_t Credit) {
     constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
     constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
     GAME_CREDITS = static_cast<std::int32_t>(sum < lo ? lo : sum > hi ? hi : sum);
-    engine::Log::get().info("New GAME_CREDITS value " + std::to_string(GAME_CREDITS));
+    // Written into the log's own line storage: a credit pickup is in-level work and builds no string.
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, GAME_CREDITS).ptr;
+    engine::Log::get().infoJoin({"New GAME_CREDITS value ", std::string_view(digits, static_cast<std::size_t>(end - digits))});
     services::GameState::setInt(services::keys::GameCredits, GAME_CREDITS);
 }
 
