@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -66,6 +67,25 @@ void main() {
 }
 )";
 
+// The corners darken, drawn into each surface rather than as a pass of its own over the whole screen.
+// Shared by the shaders that colour the scene; `withVignette` puts it where a source says "#pragma vignette".
+const char* kVignetteGlsl = R"(uniform vec3 uVignette;   // screen width, height, strength
+float vignette() {
+    vec2 q = gl_FragCoord.xy / uVignette.xy - 0.5;
+    q.x *= uVignette.x / uVignette.y;
+    float t = clamp((dot(q, q) - 0.16) * 1.08, 0.0, 1.0);   // from radius 0.4 to about 1.05
+    return 1.0 - t * t * uVignette.z;
+}
+)";
+
+std::string withVignette(const char* source) {
+    static const std::string marker = "#pragma vignette\n";
+    std::string s(source);
+    const std::size_t at = s.find(marker);
+    if (at != std::string::npos) s.replace(at, marker.size(), kVignetteGlsl);
+    return s;
+}
+
 const char* kStandardFs = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
@@ -92,16 +112,8 @@ uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform float uGroundY;
 uniform float uContactHeight;
-uniform vec3 uVignette;   // screen width, height, strength
 out vec4 oColor;
-
-// The corners darken, drawn into each surface rather than as a pass of its own over the whole screen.
-float vignette() {
-    vec2 q = gl_FragCoord.xy / uVignette.xy - 0.5;
-    q.x *= uVignette.x / uVignette.y;
-    float t = clamp((dot(q, q) - 0.16) * 1.08, 0.0, 1.0);   // from radius 0.4 to about 1.05
-    return 1.0 - t * t * uVignette.z;
-}
+#pragma vignette
 
 vec2 boxUv() {
     vec3 f = (vLocal - uMeshMin) / max(uMeshSize, vec3(1e-5));
@@ -183,13 +195,7 @@ uniform vec3 uEye;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 out vec4 oColor;
-uniform vec3 uVignette;
-float vignette() {
-    vec2 q = gl_FragCoord.xy / uVignette.xy - 0.5;
-    q.x *= uVignette.x / uVignette.y;
-    float t = clamp((dot(q, q) - 0.16) * 1.08, 0.0, 1.0);   // from radius 0.4 to about 1.05
-    return 1.0 - t * t * uVignette.z;
-}
+#pragma vignette
 void main() {
     vec4 c = vColor;
     if (uTextured == 1) c *= texture(uTex, vCorner * 0.5 + 0.5);
@@ -220,13 +226,7 @@ uniform vec3 uEye;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 out vec4 oColor;
-uniform vec3 uVignette;
-float vignette() {
-    vec2 q = gl_FragCoord.xy / uVignette.xy - 0.5;
-    q.x *= uVignette.x / uVignette.y;
-    float t = clamp((dot(q, q) - 0.16) * 1.08, 0.0, 1.0);   // from radius 0.4 to about 1.05
-    return 1.0 - t * t * uVignette.z;
-}
+#pragma vignette
 void main() {
     // Shots glow: fog only takes half of them.
     float fog = 0.5 * (1.0 - exp(-uFogDensity * length(vWorld - uEye)));
@@ -395,9 +395,10 @@ struct GlRenderBackend::Impl {
 };
 
 bool GlRenderBackend::Impl::build(std::string& error) {
-    if (!standard.build("standard", kStandardVs, kStandardFs, error) ||
+    if (!standard.build("standard", kStandardVs, withVignette(kStandardFs).c_str(), error) ||
         !shadow.build("shadow", kShadowVs, kShadowFs, error) ||
-        !particle.build("particle", kParticleVs, kParticleFs, error) || !line.build("line", kLineVs, kLineFs, error) ||
+        !particle.build("particle", kParticleVs, withVignette(kParticleFs).c_str(), error) ||
+        !line.build("line", kLineVs, withVignette(kLineFs).c_str(), error) ||
         !ui.build("overlay", kOverlayVs, kOverlayFs, error)) {
         return false;
     }
