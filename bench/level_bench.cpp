@@ -33,10 +33,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/BoxCollider.h"
-#include "level/Barrel.h"
-#include "level/Pool.h"
-#include "level/enemyAi.h"
-#include "level/gunScript.h"
+#include "level/explosives/Barrel.h"
+#include "level/spawner/Pool.h"
+#include "level/zombie/enemyAi.h"
+#include "level/weapons/gunScript.h"
 
 
 namespace {

@@ -1,15 +1,26 @@
 #include "level/LevelTypes.h"
 
-#include "level/CameraTypes.h"
-#include "level/ExplosiveTypes.h"
-#include "level/HudTypes.h"
-#include "level/PlayerTypes.h"
-#include "level/ZombieTypes.h"
+#include "level/cameras/ShakeCamera.h"
+#include "level/cameras/SmoothFollow.h"
+#include "level/cameras/smoothFollowWithBumper.h"
+#include "level/explosives/Barrel.h"
+#include "level/explosives/Barrier.h"
+#include "level/explosives/Explosion.h"
+#include "level/explosives/Mine.h"
+#include "level/hud/ButtonController.h"
+#include "level/hud/GameOverScreen.h"
+#include "level/pickups/PickUp.h"
+#include "level/player/MainCharacterController.h"
+#include "level/spawner/ZombieSpawner.h"
+#include "level/weapons/Granade.h"
+#include "level/weapons/Rocket.h"
+#include "level/weapons/gunScript.h"
+#include "level/zombie/enemyAi.h"
 
 void registerLevelTypes(engine::TypeRegistry& r) {
-    registerCameraTypes(r);
-    registerZombieTypes(r);
-    registerPlayerTypes(r);
-    registerExplosiveTypes(r);
-    registerHudTypes(r);
+    r.add<SmoothFollow>().add<ShakeCamera>().add<smoothFollowWithBumper>();
+    r.add<ZombieSpawner>().add<enemyAi>();
+    r.add<MainCharacterController>().add<gunScript>();
+    r.add<Explosion>().add<Granade>().add<Mine>().add<Rocket>().add<Barrel>().add<Barrier>().add<PickUp>();
+    r.add<ButtonController>().add<GameOverScreen>();
 }

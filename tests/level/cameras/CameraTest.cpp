@@ -5,9 +5,9 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Camera.h"
-#include "level/ShakeCamera.h"
-#include "level/SmoothFollow.h"
-#include "level/smoothFollowWithBumper.h"
+#include "level/cameras/ShakeCamera.h"
+#include "level/cameras/SmoothFollow.h"
+#include "level/cameras/smoothFollowWithBumper.h"
 
 using namespace engine;
 

@@ -40,12 +40,12 @@
 #include "engine/render/Texture.h"
 #include "engine/render/TextureRecipe.h"
 #include "level/LevelTypes.h"
-#include "level/MainCharacterController.h"
-#include "level/SmoothFollow.h"
-#include "level/ShakeCamera.h"
-#include "level/ZombieSpawner.h"
-#include "level/enemyAi.h"
-#include "level/gunScript.h"
+#include "level/player/MainCharacterController.h"
+#include "level/cameras/SmoothFollow.h"
+#include "level/cameras/ShakeCamera.h"
+#include "level/spawner/ZombieSpawner.h"
+#include "level/zombie/enemyAi.h"
+#include "level/weapons/gunScript.h"
 #include "services/PreferenceStore.h"
 
 using namespace engine;

@@ -15,7 +15,7 @@
 #include "engine/nav/NavMeshObstacle.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/ParticleSystem.h"
-#include "level/Explosion.h"
+#include "level/explosives/Explosion.h"
 
 namespace explosivestest {
 

@@ -11,13 +11,13 @@
 #include "engine/physics/CharacterMover.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
-#include "level/Barrel.h"
-#include "level/Granade.h"
-#include "level/MainCharacterController.h"
-#include "level/Mine.h"
-#include "level/Pool.h"
-#include "level/Rocket.h"
-#include "level/enemyAi.h"
+#include "level/explosives/Barrel.h"
+#include "level/weapons/Granade.h"
+#include "level/player/MainCharacterController.h"
+#include "level/explosives/Mine.h"
+#include "level/spawner/Pool.h"
+#include "level/weapons/Rocket.h"
+#include "level/zombie/enemyAi.h"
 
 using namespace engine;
 using explosivestest::aheadOnGround;

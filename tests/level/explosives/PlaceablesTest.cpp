@@ -4,10 +4,10 @@
 #include "ExplosivesFixture.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
-#include "level/Barrel.h"
-#include "level/Barrier.h"
-#include "level/Pool.h"
-#include "level/ShakeCamera.h"
+#include "level/explosives/Barrel.h"
+#include "level/explosives/Barrier.h"
+#include "level/spawner/Pool.h"
+#include "level/cameras/ShakeCamera.h"
 
 using namespace engine;
 using explosivestest::aheadOnGround;

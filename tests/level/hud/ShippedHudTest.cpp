@@ -28,11 +28,11 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiInputModule.h"
 #include "engine/ui/UiTypes.h"
-#include "level/ButtonController.h"
-#include "level/GameOverScreen.h"
+#include "level/hud/ButtonController.h"
+#include "level/hud/GameOverScreen.h"
 #include "level/LevelTypes.h"
-#include "level/MainCharacterController.h"
-#include "level/gunScript.h"
+#include "level/player/MainCharacterController.h"
+#include "level/weapons/gunScript.h"
 #include "services/PreferenceStore.h"
 
 using namespace engine;

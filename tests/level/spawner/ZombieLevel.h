@@ -33,10 +33,10 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
-#include "level/MainCharacterController.h"
-#include "level/ZombieSpawner.h"
-#include "level/enemyAi.h"
-#include "level/gunScript.h"
+#include "level/player/MainCharacterController.h"
+#include "level/spawner/ZombieSpawner.h"
+#include "level/zombie/enemyAi.h"
+#include "level/weapons/gunScript.h"
 #include "services/PreferenceStore.h"
 
 namespace zombietest {

@@ -3,7 +3,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "level/enemyAi.h"
+#include "level/zombie/enemyAi.h"
 #include "WeaponsScene.h"
 
 using namespace weapons_test;

@@ -27,10 +27,10 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/Image.h"
-#include "level/MainCharacterController.h"
-#include "level/Pool.h"
-#include "level/ShakeCamera.h"
-#include "level/gunScript.h"
+#include "level/player/MainCharacterController.h"
+#include "level/spawner/Pool.h"
+#include "level/cameras/ShakeCamera.h"
+#include "level/weapons/gunScript.h"
 #include "services/GameService.h"
 
 namespace weapons_test {

@@ -1,4 +1,4 @@
-#include "level/Explosion.h"
+#include "level/explosives/Explosion.h"
 
 #include <cstddef>
 #include <string>
@@ -10,12 +10,12 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
-#include "level/Barrel.h"
-#include "level/Barrier.h"
-#include "level/MainCharacterController.h"
-#include "level/Pool.h"
-#include "level/ShakeCamera.h"
-#include "level/enemyAi.h"
+#include "level/explosives/Barrel.h"
+#include "level/explosives/Barrier.h"
+#include "level/player/MainCharacterController.h"
+#include "level/spawner/Pool.h"
+#include "level/cameras/ShakeCamera.h"
+#include "level/zombie/enemyAi.h"
 
 namespace {
 

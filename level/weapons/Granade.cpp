@@ -1,9 +1,9 @@
-#include "level/Granade.h"
+#include "level/weapons/Granade.h"
 
 #include "engine/core/Log.h"
 #include "engine/physics/Rigidbody.h"
-#include "level/Explosion.h"
-#include "level/Pool.h"
+#include "level/explosives/Explosion.h"
+#include "level/spawner/Pool.h"
 
 namespace {
 constexpr float kFuse = 5.0f;    // [s of game time]

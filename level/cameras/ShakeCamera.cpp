@@ -1,8 +1,8 @@
-#include "level/ShakeCamera.h"
+#include "level/cameras/ShakeCamera.h"
 
 #include "engine/core/Random.h"
 #include "engine/render/Camera.h"
-#include "level/SmoothFollow.h"
+#include "level/cameras/SmoothFollow.h"
 
 namespace {
 SmoothFollow* mainFollow() {

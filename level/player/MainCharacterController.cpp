@@ -1,4 +1,4 @@
-#include "level/MainCharacterController.h"
+#include "level/player/MainCharacterController.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "engine/core/Log.h"
-#include "level/gunScript.h"
+#include "level/weapons/gunScript.h"
 #include "services/GameService.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Log.h"
-#include "level/Pool.h"
-#include "level/gunScript.h"
+#include "level/spawner/Pool.h"
+#include "level/weapons/gunScript.h"
 
 using engine::GameObject;
 

@@ -11,9 +11,9 @@
 #include "engine/render/Gradient.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/ParticleSystem.h"
-#include "level/MainCharacterController.h"
-#include "level/enemyAi.h"
-#include "level/gunScript.h"
+#include "level/player/MainCharacterController.h"
+#include "level/zombie/enemyAi.h"
+#include "level/weapons/gunScript.h"
 
 using engine::GameObject;
 

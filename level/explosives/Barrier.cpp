@@ -1,10 +1,10 @@
-#include "level/Barrier.h"
+#include "level/explosives/Barrier.h"
 
 #include "engine/core/Log.h"
 #include "engine/nav/NavMeshObstacle.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/ParticleSystem.h"
-#include "level/Pool.h"
+#include "level/spawner/Pool.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "level/Mine.h"
+#include "level/explosives/Mine.h"
 
 #include <string>
 
 #include "engine/physics/Collider.h"
-#include "level/Explosion.h"
-#include "level/Pool.h"
+#include "level/explosives/Explosion.h"
+#include "level/spawner/Pool.h"
 
 void Mine::describe(engine::Schema<Mine>& s) {
     s.inherit<engine::Behaviour>();

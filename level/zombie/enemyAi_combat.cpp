@@ -7,9 +7,9 @@
 #include "engine/data/Value.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/BoxCollider.h"
-#include "level/MainCharacterController.h"
-#include "level/ZombieSpawner.h"
-#include "level/enemyAi.h"
+#include "level/player/MainCharacterController.h"
+#include "level/spawner/ZombieSpawner.h"
+#include "level/zombie/enemyAi.h"
 
 namespace {
 

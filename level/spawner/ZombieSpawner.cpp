@@ -1,4 +1,4 @@
-#include "level/ZombieSpawner.h"
+#include "level/spawner/ZombieSpawner.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +9,9 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
-#include "level/Pool.h"
-#include "level/enemyAi.h"
-#include "level/gunScript.h"
+#include "level/spawner/Pool.h"
+#include "level/zombie/enemyAi.h"
+#include "level/weapons/gunScript.h"
 #include "services/GameState.h"
 #include "services/PreferenceKeys.h"
 

@@ -1,4 +1,4 @@
-#include "level/PickUp.h"
+#include "level/pickups/PickUp.h"
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
@@ -6,9 +6,9 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Camera.h"
 #include "frontend/_GLOBAL.h"
-#include "level/MainCharacterController.h"
-#include "level/Pool.h"
-#include "level/gunScript.h"
+#include "level/player/MainCharacterController.h"
+#include "level/spawner/Pool.h"
+#include "level/weapons/gunScript.h"
 
 namespace {
 

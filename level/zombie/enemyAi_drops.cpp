@@ -3,9 +3,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "level/Pool.h"
-#include "level/enemyAi.h"
-#include "level/gunScript.h"
+#include "level/spawner/Pool.h"
+#include "level/zombie/enemyAi.h"
+#include "level/weapons/gunScript.h"
 
 namespace {
 

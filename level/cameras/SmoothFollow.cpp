@@ -1,4 +1,4 @@
-#include "level/SmoothFollow.h"
+#include "level/cameras/SmoothFollow.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The zombie's set-up, its lifecycle and its walking decisions. Damage, strikes and the return to the pool
 // are in enemyAi_combat.cpp; drops and rock throws in enemyAi_drops.cpp.
-#include "level/enemyAi.h"
+#include "level/zombie/enemyAi.h"
 
 #include <cstddef>
 #include <string>
@@ -18,7 +18,7 @@
 #include "engine/physics/RaycastHit.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
-#include "level/ZombieSpawner.h"
+#include "level/spawner/ZombieSpawner.h"
 
 namespace {
 

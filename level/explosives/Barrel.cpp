@@ -1,11 +1,11 @@
-#include "level/Barrel.h"
+#include "level/explosives/Barrel.h"
 
 #include "engine/core/Log.h"
 #include "engine/nav/NavMeshObstacle.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/ParticleSystem.h"
-#include "level/Explosion.h"
-#include "level/Pool.h"
+#include "level/explosives/Explosion.h"
+#include "level/spawner/Pool.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "level/ButtonController.h"
+#include "level/hud/ButtonController.h"
 
 #include <string_view>
 
@@ -9,7 +9,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
-#include "level/gunScript.h"
+#include "level/weapons/gunScript.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "level/Rocket.h"
+#include "level/weapons/Rocket.h"
 
 #include "engine/core/Time.h"
-#include "level/Explosion.h"
-#include "level/Pool.h"
+#include "level/explosives/Explosion.h"
+#include "level/spawner/Pool.h"
 
 namespace {
 constexpr float kFuse = 5.0f;        // [s of game time]

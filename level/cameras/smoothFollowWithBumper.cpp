@@ -1,4 +1,4 @@
-#include "level/smoothFollowWithBumper.h"
+#include "level/cameras/smoothFollowWithBumper.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "level/Pool.h"
+#include "level/spawner/Pool.h"
 
 #include <string>
 

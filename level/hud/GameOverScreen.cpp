@@ -1,4 +1,4 @@
-#include "level/GameOverScreen.h"
+#include "level/hud/GameOverScreen.h"
 
 #include <string>
 
@@ -10,9 +10,9 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
-#include "level/MainCharacterController.h"
-#include "level/ZombieSpawner.h"
-#include "level/gunScript.h"
+#include "level/player/MainCharacterController.h"
+#include "level/spawner/ZombieSpawner.h"
+#include "level/weapons/gunScript.h"
 #include "services/GameService.h"
 #include "services/GameState.h"
 #include "services/PreferenceKeys.h"
