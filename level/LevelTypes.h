@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/data/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 
 /// Every behaviour of level play, for level data to name.
 void registerLevelTypes(engine::TypeRegistry& r);

@@ -5,7 +5,7 @@
 #include "engine/anim/AnimTypes.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/data/DataTypes.h"
-#include "engine/data/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/nav/NavTypes.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/RenderTypes.h"

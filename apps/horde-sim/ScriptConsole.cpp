@@ -18,7 +18,7 @@
 #include "engine/data/FieldJson.h"
 #include "engine/data/RefResolver.h"
 #include "engine/data/SceneLoader.h"
-#include "engine/data/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/input/Input.h"
 #include "services/PreferenceStore.h"
 

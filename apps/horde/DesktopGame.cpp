@@ -18,7 +18,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/data/AssetRegistry.h"
 #include "engine/data/SceneLoader.h"
-#include "engine/data/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/input/Device.h"
 #include "engine/platform/AppLoop.h"
 #include "engine/platform/DesktopInput.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/data/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 

@@ -14,7 +14,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/data/Asset.h"
-#include "engine/data/Value.h"
+#include "engine/core/Value.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The audio module's reflected types.
-#include "engine/data/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 

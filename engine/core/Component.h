@@ -18,7 +18,7 @@
 // phase; one deactivated during a phase is skipped for the rest of it.
 #include <string>
 
-#include "engine/data/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 

@@ -12,7 +12,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Transform.h"
-#include "engine/data/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Behaviour.h"
-#include "engine/data/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "engine/data/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 

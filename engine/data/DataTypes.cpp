@@ -1,7 +1,7 @@
 #include "engine/data/DataTypes.h"
 
 #include "engine/data/Probe.h"
-#include "engine/data/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 

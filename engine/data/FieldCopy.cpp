@@ -4,7 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
-#include "engine/data/Event.h"
+#include "engine/core/Event.h"
 
 namespace engine {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "engine/data/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 

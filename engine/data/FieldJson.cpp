@@ -14,7 +14,7 @@
 #include "engine/core/Transform.h"
 #include "engine/data/Asset.h"
 #include "engine/data/AssetRegistry.h"
-#include "engine/data/Event.h"
+#include "engine/core/Event.h"
 
 namespace engine {
 

@@ -18,8 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/data/RefResolver.h"
-#include "engine/data/TypeInfo.h"
-#include "engine/data/Value.h"
+#include "engine/core/TypeInfo.h"
+#include "engine/core/Value.h"
 
 namespace engine {
 

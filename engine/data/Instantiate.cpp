@@ -7,7 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/data/Event.h"
+#include "engine/core/Event.h"
 #include "engine/data/FieldCopy.h"
 
 namespace engine {

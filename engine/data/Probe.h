@@ -8,7 +8,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/Behaviour.h"
-#include "engine/data/Event.h"
+#include "engine/core/Event.h"
 
 namespace engine {
 

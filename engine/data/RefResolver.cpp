@@ -4,7 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/data/AssetRegistry.h"
-#include "engine/data/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 

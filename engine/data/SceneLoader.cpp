@@ -16,7 +16,7 @@
 #include "engine/data/Asset.h"
 #include "engine/data/AssetRegistry.h"
 #include "engine/data/DataTypes.h"
-#include "engine/data/Event.h"
+#include "engine/core/Event.h"
 #include "engine/data/FieldCopy.h"
 #include "engine/data/FieldJson.h"
 #include "engine/data/JsonFile.h"

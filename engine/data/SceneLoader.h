@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/data/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 

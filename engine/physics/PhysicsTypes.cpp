@@ -1,6 +1,6 @@
 #include "engine/physics/PhysicsTypes.h"
 
-#include "engine/data/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CharacterMover.h"

@@ -1,6 +1,6 @@
 #include "engine/render/RenderTypes.h"
 
-#include "engine/data/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Gradient.h"
 #include "engine/render/LineRenderer.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/data/Event.h"
+#include "engine/core/Event.h"
 #include "engine/ui/Selectable.h"
 
 namespace engine {

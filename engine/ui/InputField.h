@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/data/Event.h"
+#include "engine/core/Event.h"
 #include "engine/ui/Selectable.h"
 
 namespace engine {

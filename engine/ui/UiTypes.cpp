@@ -1,6 +1,6 @@
 #include "engine/ui/UiTypes.h"
 
-#include "engine/data/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"

@@ -16,7 +16,7 @@
 #include "engine/audio/SoundBank.h"
 #include "engine/data/AssetRegistry.h"
 #include "engine/data/DataTypes.h"
-#include "engine/data/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 
 using namespace engine;
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 
 #include "Swatch.h"
 #include "engine/core/Behaviour.h"
-#include "engine/data/Event.h"
+#include "engine/core/Event.h"
 #include "engine/data/Probe.h"
 
 namespace datatest {

@@ -1,7 +1,7 @@
 // Level data names the navigation components and their fields through the type registry.
 #include <gtest/gtest.h>
 
-#include "engine/data/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavMeshObstacle.h"
 #include "engine/nav/NavTypes.h"

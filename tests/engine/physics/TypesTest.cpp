@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/data/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/physics/PhysicsTypes.h"
 
 using namespace engine;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixture.h"
-#include "engine/data/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/render/Camera.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshFilter.h"

@@ -9,7 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
-#include "engine/data/Event.h"
+#include "engine/core/Event.h"
 
 namespace uitest {
 

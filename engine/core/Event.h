@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/Value.h"
+#include "engine/core/Value.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/data/Event.h"
+#include "engine/core/Event.h"
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"

@@ -26,7 +26,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include "engine/data/Value.h"
+#include "engine/core/Value.h"
 
 namespace engine {
 
