@@ -1,0 +1,129 @@
+#include "apps/horde-server/ServerOptions.h"
+
+#include <CLI/CLI.hpp>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+namespace server {
+
+namespace {
+
+bool splitListen(const std::string& text, std::string& host, int& port) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    const std::string portText = text.substr(colon + 1);
+    try {
+        std::size_t used = 0;
+        const int value = std::stoi(portText, &used);
+        if (used != portText.size() || value < 0 || value > 65535) return false;
+        port = value;
+    } catch (const std::exception&) {
+        return false;
+    }
+    host = text.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    return true;
+}
+
+// A config file holds the same settings as the flags, under the flags' names without dashes.
+bool readConfig(const std::filesystem::path& file, std::string& listen, ServerOptions& o, std::string& error) {
+    std::ifstream in(file);
+    if (!in) {
+        error = file.string() + ": cannot be read";
+        return false;
+    }
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::parse_error& e) {
+        error = file.string() + ": " + e.what();
+        return false;
+    }
+    if (!j.is_object()) {
+        error = file.string() + ": not a JSON object";
+        return false;
+    }
+    for (auto& [key, value] : j.items()) {
+        auto text = [&](std::string& out) {
+            if (!value.is_string()) throw std::invalid_argument(key + " must be a text");
+            out = value.get<std::string>();
+        };
+        try {
+            if (key == "listen") text(listen);
+            else if (key == "data") { std::string d; text(d); o.dataDir = d; }
+            else if (key == "database-id") text(o.databaseId);
+            else if (key == "database-pass") text(o.databasePass);
+            else if (key == "trust-forwarded-for") o.http.trustForwardedFor = value.get<bool>();
+            else if (key == "hash-iterations") o.hashCost.iterations = value.get<std::uint64_t>();
+            else if (key == "hash-memory-kib") o.hashCost.memoryBytes = value.get<std::size_t>() * 1024;
+            else throw std::invalid_argument("unknown key " + key);
+        } catch (const std::exception& e) {
+            error = file.string() + ": " + e.what();
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parseServerOptions(int argc, char** argv, ServerOptions& o, int& exitCode) {
+    CLI::App app{"horde-server: Horde's account service and its achievements and leaderboard service over HTTP.\n"
+                 "Storage is one SQLite file (WAL) in the data folder. The database identifier and password are\n"
+                 "the ones the game sends with every request (its deployment setting \"databaseIdPass\" holds\n"
+                 "them as ID-PASS); prefer --config for the password, since flags are visible to other users."};
+    std::string listen = "127.0.0.1:8080";
+    std::string config, data;
+    std::string hashPreset;
+    app.add_option("--config", config, "JSON file with the settings below (keys: listen, data, database-id, "
+                                       "database-pass, trust-forwarded-for, hash-iterations, hash-memory-kib)");
+    app.add_option("--listen", listen, "ADDR:PORT to serve on (port 0: any free port; default 127.0.0.1:8080)");
+    app.add_option("--data", data, "folder of the SQLite store (default ./horde-server-data)");
+    app.add_option("--database-id", o.databaseId, "the game's database identifier (required)");
+    app.add_option("--database-pass", o.databasePass, "the game's database password (required)");
+    app.add_flag("--trust-forwarded-for", o.http.trustForwardedFor,
+                 "take client addresses from X-Forwarded-For (only behind a reverse proxy)");
+    app.add_option("--password-hash", hashPreset, "argon2id cost: owasp (default) or minimum (tests only)")
+        ->check(CLI::IsMember({"owasp", "minimum"}));
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        exitCode = app.exit(e) == 0 ? 0 : 2;
+        return false;
+    }
+    const bool listenGiven = app.count("--listen") > 0;
+    const std::string listenFlag = listen;
+    if (!config.empty()) {
+        ServerOptions fromFile = o;
+        std::string error;
+        if (!readConfig(config, listen, fromFile, error)) {
+            std::cerr << "horde-server: " << error << "\n";
+            exitCode = 2;
+            return false;
+        }
+        // Flags win over the file.
+        if (app.count("--database-id") == 0) o.databaseId = fromFile.databaseId;
+        if (app.count("--database-pass") == 0) o.databasePass = fromFile.databasePass;
+        if (app.count("--trust-forwarded-for") == 0) o.http.trustForwardedFor = fromFile.http.trustForwardedFor;
+        o.hashCost = fromFile.hashCost;
+        if (data.empty()) o.dataDir = fromFile.dataDir;
+        if (listenGiven) listen = listenFlag;
+    }
+    if (!data.empty()) o.dataDir = data;
+    if (hashPreset == "minimum") o.hashCost = PasswordHasher::minimum();
+    if (!splitListen(listen, o.host, o.port)) {
+        std::cerr << "horde-server: --listen wants ADDR:PORT, got \"" << listen << "\"\n";
+        exitCode = 2;
+        return false;
+    }
+    if (o.databaseId.empty() || o.databasePass.empty()) {
+        std::cerr << "horde-server: the database identifier and password must be set (--database-id and "
+                     "--database-pass, or database-id and database-pass in --config)\n";
+        exitCode = 2;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace server

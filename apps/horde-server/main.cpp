@@ -1,0 +1,59 @@
+// horde-server: the account service and the achievements and leaderboard service over HTTP.
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "apps/horde-server/ServerOptions.h"
+#include "server/HordeServer.h"
+#include "server/ServerLog.h"
+#include "server/SqliteStore.h"
+
+int main(int argc, char** argv) {
+    server::ServerOptions options;
+    if (int code = 0; !server::parseServerOptions(argc, argv, options, code)) return code;
+
+    // Signals are taken by one thread of our own, so that SIGTERM ends the server cleanly wherever the
+    // library's threads are.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    try {
+        std::filesystem::create_directories(options.dataDir);
+        server::SqliteStore store(options.dataDir / "horde-server.sqlite3");
+        server::AccountService accounts(store, server::PasswordHasher(options.hashCost),
+                                        {options.databaseId, options.databasePass});
+        server::HordeServer http(store, accounts, options.http);
+        const int port = http.bind(options.host, options.port);
+        if (port < 0) {
+            server::logEvent("error", "bind", {{"addr", options.host + ":" + std::to_string(options.port)}});
+            return 1;
+        }
+        server::logEvent("info", "listening", {{"addr", options.host + ":" + std::to_string(port)},
+                                               {"data", options.dataDir.string()}});
+        std::printf("listening on %s:%d\n", options.host.c_str(), port);
+        std::fflush(stdout);
+        std::thread waiter([&] {
+            int sig = 0;
+            sigwait(&signals, &sig);
+            server::logEvent("info", "stopping", {{"signal", sig == SIGTERM ? "SIGTERM" : "SIGINT"}});
+            http.stop();
+        });
+        const bool served = http.run();
+        if (served) {
+            waiter.join();
+        } else {
+            // The server ended without a signal: wake the waiter so it can be joined.
+            pthread_kill(waiter.native_handle(), SIGTERM);
+            waiter.join();
+        }
+        server::logEvent("info", "stopped");
+        return served ? 0 : 1;
+    } catch (const std::exception& e) {
+        server::logEvent("error", "start", {{"what", e.what()}});
+        return 1;
+    }
+}

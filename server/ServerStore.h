@@ -1,0 +1,62 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace server {
+
+/// A storage failure (the database is unreachable, full or broken); the request is answered as an error.
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What horde-server keeps: accounts (a unique, exactly compared name, the password's encoded hash, the data
+// text stored whole), unlocked achievements per account, and the best score per account and leaderboard.
+// Every write is committed before the call returns. Implementations are safe to call from many threads.
+class ServerStore {
+public:
+    struct Account {
+        std::string passwordHash;
+        std::string data;
+    };
+    struct Achievement {
+        std::string id;
+        std::int64_t unlockedAt = 0;  ///< [Unix seconds]
+    };
+    struct Score {
+        std::int64_t rank = 0;        ///< 1 for the best; equal scores share a rank.
+        std::string player;
+        std::int64_t score = 0;
+    };
+    struct Totals {
+        std::int64_t accounts = 0;
+        std::int64_t scores = 0;
+    };
+
+    virtual ~ServerStore() = default;
+
+    /// Adds an account; false when the name is taken.
+    virtual bool createAccount(std::string_view name, std::string_view passwordHash, std::string_view data) = 0;
+    virtual std::optional<Account> findAccount(std::string_view name) = 0;
+    /// Replaces the account's data text; false when there is no such account.
+    virtual bool setData(std::string_view name, std::string_view data) = 0;
+
+    /// Records an unlock; again for an unlocked one it changes nothing. False when there is no such account.
+    virtual bool unlock(std::string_view name, std::string_view achievement, std::int64_t now) = 0;
+    virtual std::vector<Achievement> achievements(std::string_view name) = 0;
+    /// Keeps the better of the stored and the posted score. False when there is no such account.
+    virtual bool postScore(std::string_view name, std::string_view board, std::int64_t score, std::int64_t now) = 0;
+    /// The best `limit` scores of `board`, best first; ties by who got there first.
+    virtual std::vector<Score> topScores(std::string_view board, int limit) = 0;
+    /// The player's rank and score on `board`; none before their first score.
+    virtual std::optional<Score> rankOf(std::string_view board, std::string_view name) = 0;
+    /// How many players have unlocked each achievement, by identifier.
+    virtual std::vector<std::pair<std::string, std::int64_t>> unlockCounts() = 0;
+    virtual Totals totals() = 0;
+};
+
+}  // namespace server

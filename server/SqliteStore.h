@@ -1,0 +1,36 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include "server/ServerStore.h"
+
+namespace server {
+
+// The server's storage in one SQLite file (WAL, synchronous=FULL, so an acknowledged write survives a crash
+// or a power cut). One connection behind a mutex: SQLite serialises writers anyway, and reads are short.
+// Throws StoreError when the file cannot be opened or its schema made.
+class SqliteStore : public ServerStore {
+public:
+    /// Opens or creates `file` (its folder must exist).
+    explicit SqliteStore(const std::filesystem::path& file);
+    ~SqliteStore() override;
+
+    bool createAccount(std::string_view name, std::string_view passwordHash, std::string_view data) override;
+    std::optional<Account> findAccount(std::string_view name) override;
+    bool setData(std::string_view name, std::string_view data) override;
+    bool unlock(std::string_view name, std::string_view achievement, std::int64_t now) override;
+    std::vector<Achievement> achievements(std::string_view name) override;
+    bool postScore(std::string_view name, std::string_view board, std::int64_t score, std::int64_t now) override;
+    std::vector<Score> topScores(std::string_view board, int limit) override;
+    std::optional<Score> rankOf(std::string_view board, std::string_view name) override;
+    std::vector<std::pair<std::string, std::int64_t>> unlockCounts() override;
+    Totals totals() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::mutex mutex_;
+};
+
+}  // namespace server

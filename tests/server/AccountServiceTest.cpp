@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "server/AccountService.h"
+#include "server/CredentialCache.h"
+#include "server/FormCodec.h"
+#include "server/LoginLimiter.h"
+#include "server/ServerLog.h"
+#include "server/SqliteStore.h"
+
+using namespace server;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        path = std::filesystem::temp_directory_path() /
+               ("horde-server-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+    static int& counter() {
+        static int n = 0;
+        return n;
+    }
+};
+
+struct Accounts : ::testing::Test {
+    TempDir dir;
+    std::unique_ptr<SqliteStore> store = std::make_unique<SqliteStore>(dir.path / "s.sqlite3");
+    AccountService service{*store, PasswordHasher(PasswordHasher::minimum()), {"game", "gamepass"}};
+    std::string data = "1";
+
+    AccountService::Request req(std::string_view user, std::string_view pass, const std::string* d = nullptr,
+                                std::string_view id = "game", std::string_view dbPass = "gamepass") {
+        return {id, dbPass, user, pass, d, "10.0.0.1"};
+    }
+};
+
+}  // namespace
+
+TEST_F(Accounts, EveryReplyOfTheProtocol) {
+    EXPECT_EQ(service.registerUser(req("alice", "secret", &data)).text, "Success");
+    EXPECT_EQ(service.registerUser(req("alice", "other1", &data)).text, "UserError");
+    EXPECT_EQ(service.loginUser(req("alice", "secret")).text, "Success");
+    EXPECT_EQ(service.loginUser(req("bob", "secret")).text, "UserError");
+    EXPECT_EQ(service.loginUser(req("alice", "Secret")).text, "PassError");
+    EXPECT_EQ(service.loginUser(req("Alice", "secret")).text, "UserError") << "names compare exactly";
+    // A new account's data text is what register sent.
+    EXPECT_EQ(service.getUserData(req("alice", "secret")).text, "1");
+    EXPECT_EQ(service.getUserData(req("alice", "wrong!")).text, "Error");
+    EXPECT_EQ(service.getUserData(req("nobody", "secret")).text, "Error");
+    std::string saved = "Level0,Level1-Costume0-Hair0,Hair3";
+    EXPECT_EQ(service.setUserData(req("alice", "secret", &saved)).text, "Success");
+    EXPECT_EQ(service.getUserData(req("alice", "secret")).text, saved);
+    EXPECT_EQ(service.setUserData(req("alice", "wrong!", &saved)).text, "Error");
+    EXPECT_EQ(service.setUserData(req("alice", "secret")).text, "Error") << "set data without a data field";
+    // An empty stored text is a data text like any other.
+    std::string empty;
+    EXPECT_EQ(service.setUserData(req("alice", "secret", &empty)).text, "Success");
+    EXPECT_EQ(service.getUserData(req("alice", "secret")).text, "");
+}
+
+TEST_F(Accounts, TheGamesDatabaseCredentialsAreCheckedOnEveryCall) {
+    ASSERT_EQ(service.registerUser(req("alice", "secret", &data)).text, "Success");
+    for (auto [id, pass] : {std::pair{"game", "wrong"}, {"other", "gamepass"}, {"", ""}, {"game", "gamepas"}}) {
+        SCOPED_TRACE(std::string(id) + "/" + pass);
+        EXPECT_EQ(service.registerUser(req("carol", "secret", &data, id, pass)).text, "Error");
+        EXPECT_EQ(service.loginUser(req("alice", "secret", nullptr, id, pass)).text, "Error");
+        EXPECT_EQ(service.getUserData(req("alice", "secret", nullptr, id, pass)).text, "Error");
+        EXPECT_EQ(service.setUserData(req("alice", "secret", &data, id, pass)).text, "Error");
+    }
+    EXPECT_FALSE(store->findAccount("carol"));
+}
+
+TEST_F(Accounts, PasswordsAreStoredAsArgon2idHashes) {
+    ASSERT_EQ(service.registerUser(req("alice", "secret", &data)).text, "Success");
+    const auto account = store->findAccount("alice");
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->passwordHash.rfind("$argon2id$", 0), 0u);
+    EXPECT_EQ(account->passwordHash.find("secret"), std::string::npos);
+}
+
+TEST_F(Accounts, OversizedFieldsAreRefused) {
+    std::string big(70 * 1024, 'x');
+    EXPECT_EQ(service.registerUser(req("alice", "secret", &big)).text, "Error");
+    EXPECT_EQ(service.registerUser(req(std::string(200, 'n'), "secret", &data)).text, "Error");
+    EXPECT_EQ(service.registerUser(req("", "secret", &data)).text, "Error");
+}
+
+TEST_F(Accounts, RepeatedFailedLoginsLockTheAccountWithoutCheckingThePassword) {
+    ASSERT_EQ(service.registerUser(req("alice", "secret", &data)).text, "Success");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(service.loginUser(req("alice", "guess" + std::to_string(i))).text, "PassError");
+    // The sixth failure starts a lockout: even the right password is refused until it ends.
+    EXPECT_EQ(service.loginUser(req("alice", "guess5")).text, "PassError");
+    const auto locked = service.loginUser(req("alice", "secret"));
+    EXPECT_EQ(locked.status, 429);
+    EXPECT_EQ(locked.text, "Error");
+}
+
+TEST(LoginLimiterTest, BackOffDoublesPerFailureAndASuccessForgives) {
+    auto now = std::chrono::steady_clock::time_point{} + 1h;
+    LoginLimiter::Limits limits;
+    limits.accountFreeFailures = 2;
+    limits.addressFreeFailures = 100;
+    limits.firstLockout = 1000ms;
+    limits.longestLockout = 4000ms;
+    LoginLimiter limiter(limits, [&] { return now; });
+    limiter.failed("a", "ip");
+    limiter.failed("a", "ip");
+    EXPECT_EQ(limiter.blockedFor("a", "ip").count(), 0) << "free failures";
+    const std::pair<int, long> expected[] = {{3, 1000}, {4, 2000}, {5, 4000}, {6, 4000}};
+    for (auto [failure, lockout] : expected) {
+        SCOPED_TRACE(failure);
+        limiter.failed("a", "ip");
+        EXPECT_GE(limiter.blockedFor("a", "ip").count(), lockout);
+        EXPECT_LE(limiter.blockedFor("a", "ip").count(), lockout + 1);
+        EXPECT_EQ(limiter.blockedFor("b", "ip").count(), 0) << "another account from the same address";
+        now += std::chrono::milliseconds(lockout);
+        EXPECT_EQ(limiter.blockedFor("a", "ip").count(), 0);
+    }
+    limiter.succeeded("a");
+    limiter.failed("a", "ip");
+    EXPECT_EQ(limiter.blockedFor("a", "ip").count(), 0);
+}
+
+TEST(LoginLimiterTest, AnAddressSprayingManyAccountsIsLockedToo) {
+    auto now = std::chrono::steady_clock::time_point{} + 1h;
+    LoginLimiter limiter({}, [&] { return now; });
+    for (int i = 0; i < 21; ++i) limiter.failed("user" + std::to_string(i), "6.6.6.6");
+    EXPECT_GT(limiter.blockedFor("fresh", "6.6.6.6").count(), 0);
+    EXPECT_EQ(limiter.blockedFor("fresh", "1.2.3.4").count(), 0);
+    now += 31min;
+    EXPECT_EQ(limiter.blockedFor("fresh", "6.6.6.6").count(), 0) << "a quiet half hour forgets";
+}
+
+TEST(CredentialCacheTest, AVerificationCountsForItsLifetimeAndOnlyForTheSameHash) {
+    auto now = std::chrono::steady_clock::time_point{} + 1h;
+    CredentialCache cache(60s, 10, [&] { return now; });
+    EXPECT_FALSE(cache.verified("a", "pw", "H1"));
+    cache.remember("a", "pw", "H1");
+    EXPECT_TRUE(cache.verified("a", "pw", "H1"));
+    EXPECT_FALSE(cache.verified("a", "pw2", "H1"));
+    EXPECT_FALSE(cache.verified("a", "pw", "H2"));
+    EXPECT_FALSE(cache.verified("ap", "w", "H1")) << "no two triples share a digest by concatenation";
+    now += 60s;
+    EXPECT_FALSE(cache.verified("a", "pw", "H1"));
+}
+
+TEST(FormCodecTest, DecodesFormsAsBrowsersAndCurlWriteThem) {
+    const Form form = Form::parse("databaseId=a%2Db&playerUser=J%C3%B6rg+K&empty=&bare&playerData=1%2C2%25&bad=%zz%4&"
+                                  "playerUser=second");
+    EXPECT_EQ(form.get("databaseId"), "a-b");
+    EXPECT_EQ(form.get("playerUser"), "J\xC3\xB6rg K") << "the first of a repeated field counts";
+    EXPECT_EQ(form.get("empty"), "");
+    EXPECT_EQ(form.get("bare"), "");
+    EXPECT_EQ(form.get("playerData"), "1,2%");
+    EXPECT_EQ(form.get("bad"), "%zz%4") << "a malformed escape stays as it is";
+    EXPECT_FALSE(form.get("missing"));
+    EXPECT_TRUE(Form::parse("").fields().empty());
+    EXPECT_TRUE(Form::parse("&&&").fields().empty());
+}
+
+TEST(FormCodecTest, EncodingRoundTripsEveryByte) {
+    std::string all;
+    for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+    const std::string encoded = percentEncode(all);
+    EXPECT_EQ(encoded.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.~%"),
+              std::string::npos);
+    EXPECT_EQ(percentDecode(encoded, false), all);
+    EXPECT_EQ(percentEncode("Success"), "Success");
+}
+
+TEST(ServerLogTest, ValuesThatCouldForgeAFieldAreQuoted) {
+    EXPECT_EQ(formatEvent("info", "account", {{"user", "bob"}, {"addr", "1.2.3.4"}}),
+              "level=info event=account user=bob addr=1.2.3.4");
+    EXPECT_EQ(formatEvent("warn", "x", {{"user", "a b=c\n\"d"}}), "level=warn event=x user=\"a b=c\\x0a\\\"d\"");
+    EXPECT_EQ(formatEvent("info", "x", {{"user", ""}}), "level=info event=x user=\"\"");
+}
+
+TEST_F(Accounts, ScoresKeepTheBestPerPlayerAndRanksShareTies) {
+    for (const char* name : {"ann", "ben", "cat", "dan"}) ASSERT_EQ(service.registerUser(req(name, "secret", &data)).text, "Success");
+    EXPECT_TRUE(store->postScore("ann", "B", 100, 1));
+    EXPECT_TRUE(store->postScore("ben", "B", 300, 2));
+    EXPECT_TRUE(store->postScore("cat", "B", 300, 3));
+    EXPECT_TRUE(store->postScore("dan", "B", 5'000'000'000LL, 4)) << "scores are 64-bit";
+    EXPECT_TRUE(store->postScore("ann", "B", 50, 5)) << "a worse score changes nothing";
+    EXPECT_FALSE(store->postScore("zed", "B", 1, 6)) << "no such account";
+    const auto top = store->topScores("B", 10);
+    ASSERT_EQ(top.size(), 4u);
+    EXPECT_EQ(top[0].player, "dan");
+    EXPECT_EQ(top[1].player, "ben") << "of equal scores, the earlier first";
+    EXPECT_EQ(top[1].rank, 2);
+    EXPECT_EQ(top[2].rank, 2);
+    EXPECT_EQ(top[3].rank, 4);
+    EXPECT_EQ(top[3].score, 100);
+    EXPECT_EQ(store->rankOf("B", "cat")->rank, 2);
+    EXPECT_FALSE(store->rankOf("B", "zed"));
+    EXPECT_EQ(store->topScores("B", 1).size(), 1u);
+
+    EXPECT_TRUE(store->unlock("ann", "Freebee", 10));
+    EXPECT_TRUE(store->unlock("ann", "Freebee", 20)) << "again: no visible effect";
+    EXPECT_TRUE(store->unlock("ben", "Freebee", 30));
+    ASSERT_EQ(store->achievements("ann").size(), 1u);
+    EXPECT_EQ(store->achievements("ann")[0].unlockedAt, 10);
+    EXPECT_EQ(store->unlockCounts(), (std::vector<std::pair<std::string, std::int64_t>>{{"Freebee", 2}}));
+}
+
+TEST_F(Accounts, WritesSurviveReopeningTheStore) {
+    ASSERT_EQ(service.registerUser(req("alice", "secret", &data)).text, "Success");
+    store->postScore("alice", "B", 7, 1);
+    store.reset();
+    SqliteStore reopened(dir.path / "s.sqlite3");
+    EXPECT_EQ(reopened.findAccount("alice")->data, "1");
+    EXPECT_EQ(reopened.rankOf("B", "alice")->score, 7);
+}

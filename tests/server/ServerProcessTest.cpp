@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// The real horde-server program: its flags, its config file, and a clean stop on SIGTERM.
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+};
+
+ProgramRun runToEnd(const std::string& args) {
+    ProgramRun run;
+    FILE* p = popen((std::string(HORDE_SERVER_BINARY) + " " + args + " 2>&1").c_str(), "r");
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) run.out.append(buf, n);
+    run.status = WEXITSTATUS(pclose(p));
+    return run;
+}
+
+}  // namespace
+
+TEST(ServerProcess, HelpAndRefusedStarts) {
+    const ProgramRun help = runToEnd("--help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* flag : {"--listen", "--data", "--database-id", "--database-pass", "--config"})
+        EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
+    const ProgramRun noSecret = runToEnd("--listen 127.0.0.1:0 --data /tmp/unused");
+    EXPECT_EQ(noSecret.status, 2);
+    EXPECT_NE(noSecret.out.find("database identifier"), std::string::npos);
+    const ProgramRun badListen = runToEnd("--listen nowhere --database-id a --database-pass b");
+    EXPECT_EQ(badListen.status, 2);
+    const ProgramRun badConfig = runToEnd("--config /nonexistent/horde.json");
+    EXPECT_EQ(badConfig.status, 2);
+    EXPECT_NE(badConfig.out.find("/nonexistent/horde.json"), std::string::npos);
+}
+
+TEST(ServerProcess, ServesFromItsConfigFileAndStopsCleanlyOnSigterm) {
+    const auto dir = std::filesystem::temp_directory_path() / ("horde-server-proc-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto config = dir / "config.json";
+    std::ofstream(config) << R"({"listen": "127.0.0.1:0", "data": ")" << (dir / "data").string()
+                          << R"(", "database-id": "game", "database-pass": "pw"})";
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        execl(HORDE_SERVER_BINARY, HORDE_SERVER_BINARY, "--config", config.c_str(), "--password-hash", "minimum",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    const auto colon = line.rfind(':');
+    ASSERT_NE(colon, std::string::npos) << line;
+    const int port = std::stoi(line.substr(colon + 1));
+    {
+        httplib::Client client("127.0.0.1", port);
+        auto r = client.Post("/RegisterUser", "databaseId=game&databasePass=pw&playerUser=anna&playerPass=secret&playerData=1&version=1.1.0",
+                             "application/x-www-form-urlencoded");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->body, "Success");
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(out[0]);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "data" / "horde-server.sqlite3"));
+    std::filesystem::remove_all(dir);
+}
