@@ -32,6 +32,7 @@ bool AccountService::gameKnown(const Request& r) const {
 
 bool AccountService::fieldsFit(const Request& r) const {
     if (r.user.empty() || r.user.size() > settings_.maxNameBytes) return false;
+    if (r.user.find('\0') != std::string_view::npos) return false;  // no store keeps a NUL in a name
     if (r.pass.size() > settings_.maxPasswordBytes) return false;
     if (r.data && r.data->size() > settings_.maxDataBytes) return false;
     return true;

@@ -23,6 +23,10 @@ int parseLimit(const std::string& text, int fallback) {
     return std::min(value, kMaxLimit);
 }
 
+bool identifier(const std::string& id) {
+    return !id.empty() && id.size() <= 128 && id.find('\0') == std::string::npos;
+}
+
 std::int64_t unixNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 }  // namespace
@@ -111,7 +115,7 @@ struct HordeServer::Impl {
             std::string user;
             if (!authorised(req, res, form, user)) return;
             const std::string achievement = form.get("achievement").value_or("");
-            if (achievement.empty() || achievement.size() > 128) return badRequest(res, "achievement");
+            if (!identifier(achievement)) return badRequest(res, "achievement");
             store.unlock(user, achievement, unixNow());
             res.set_content(R"({"ok":true})", "application/json");
             logEvent("info", "unlock", {{"user", user}, {"achievement", achievement}});
@@ -124,7 +128,7 @@ struct HordeServer::Impl {
             const std::string text = form.get("score").value_or("");
             std::int64_t score = 0;
             const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), score);
-            if (board.empty() || board.size() > 128) return badRequest(res, "leaderboard");
+            if (!identifier(board)) return badRequest(res, "leaderboard");
             if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return badRequest(res, "score");
             store.postScore(user, board, score, unixNow());
             res.set_content(R"({"ok":true})", "application/json");

@@ -12,6 +12,7 @@ struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = 8080;
     std::filesystem::path dataDir = "horde-server-data";
+    std::string postgres;  ///< A libpq connection string; when set, the store is PostgreSQL, not SQLite.
     std::string databaseId;
     std::string databasePass;
     PasswordHasher::Cost hashCost;

@@ -2,11 +2,13 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "apps/horde-server/ServerOptions.h"
 #include "server/HordeServer.h"
 #include "server/ServerLog.h"
+#include "server/PostgresStore.h"
 #include "server/SqliteStore.h"
 
 int main(int argc, char** argv) {
@@ -22,8 +24,14 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     try {
-        std::filesystem::create_directories(options.dataDir);
-        server::SqliteStore store(options.dataDir / "horde-server.sqlite3");
+        std::unique_ptr<server::ServerStore> storage;
+        if (options.postgres.empty()) {
+            std::filesystem::create_directories(options.dataDir);
+            storage = std::make_unique<server::SqliteStore>(options.dataDir / "horde-server.sqlite3");
+        } else {
+            storage = std::make_unique<server::PostgresStore>(options.postgres);
+        }
+        server::ServerStore& store = *storage;
         server::AccountService accounts(store, server::PasswordHasher(options.hashCost),
                                         {options.databaseId, options.databasePass});
         server::HordeServer http(store, accounts, options.http);
@@ -33,7 +41,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         server::logEvent("info", "listening", {{"addr", options.host + ":" + std::to_string(port)},
-                                               {"data", options.dataDir.string()}});
+                                               {"store", options.postgres.empty() ? "sqlite:" + options.dataDir.string() : "postgres"}});
         std::printf("listening on %s:%d\n", options.host.c_str(), port);
         std::fflush(stdout);
         std::thread waiter([&] {

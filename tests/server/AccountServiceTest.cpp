@@ -12,32 +12,27 @@
 #include "server/LoginLimiter.h"
 #include "server/ServerLog.h"
 #include "server/SqliteStore.h"
+#include "TestStores.h"
 
 using namespace server;
 using namespace std::chrono_literals;
 
 namespace {
 
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        path = std::filesystem::temp_directory_path() /
-               ("horde-server-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    static int& counter() {
-        static int n = 0;
-        return n;
-    }
-};
-
-struct Accounts : ::testing::Test {
-    TempDir dir;
-    std::unique_ptr<SqliteStore> store = std::make_unique<SqliteStore>(dir.path / "s.sqlite3");
-    AccountService service{*store, PasswordHasher(PasswordHasher::minimum()), {"game", "gamepass"}};
+// Every case runs on both stores.
+struct Accounts : ::testing::TestWithParam<std::string> {
+    std::unique_ptr<servertest::TestStore> storage;
+    ServerStore* store = nullptr;
+    std::unique_ptr<AccountService> accounts;
     std::string data = "1";
+
+    void SetUp() override {
+        SKIP_WITHOUT_POSTGRES(GetParam());
+        storage = std::make_unique<servertest::TestStore>(GetParam());
+        store = storage->store.get();
+        accounts = std::make_unique<AccountService>(*store, PasswordHasher(PasswordHasher::minimum()),
+                                                    AccountService::Settings{"game", "gamepass"});
+    }
 
     AccountService::Request req(std::string_view user, std::string_view pass, const std::string* d = nullptr,
                                 std::string_view id = "game", std::string_view dbPass = "gamepass") {
@@ -47,61 +42,61 @@ struct Accounts : ::testing::Test {
 
 }  // namespace
 
-TEST_F(Accounts, EveryReplyOfTheProtocol) {
-    EXPECT_EQ(service.registerUser(req("alice", "secret", &data)).text, "Success");
-    EXPECT_EQ(service.registerUser(req("alice", "other1", &data)).text, "UserError");
-    EXPECT_EQ(service.loginUser(req("alice", "secret")).text, "Success");
-    EXPECT_EQ(service.loginUser(req("bob", "secret")).text, "UserError");
-    EXPECT_EQ(service.loginUser(req("alice", "Secret")).text, "PassError");
-    EXPECT_EQ(service.loginUser(req("Alice", "secret")).text, "UserError") << "names compare exactly";
+TEST_P(Accounts, EveryReplyOfTheProtocol) {
+    EXPECT_EQ(accounts->registerUser(req("alice", "secret", &data)).text, "Success");
+    EXPECT_EQ(accounts->registerUser(req("alice", "other1", &data)).text, "UserError");
+    EXPECT_EQ(accounts->loginUser(req("alice", "secret")).text, "Success");
+    EXPECT_EQ(accounts->loginUser(req("bob", "secret")).text, "UserError");
+    EXPECT_EQ(accounts->loginUser(req("alice", "Secret")).text, "PassError");
+    EXPECT_EQ(accounts->loginUser(req("Alice", "secret")).text, "UserError") << "names compare exactly";
     // A new account's data text is what register sent.
-    EXPECT_EQ(service.getUserData(req("alice", "secret")).text, "1");
-    EXPECT_EQ(service.getUserData(req("alice", "wrong!")).text, "Error");
-    EXPECT_EQ(service.getUserData(req("nobody", "secret")).text, "Error");
+    EXPECT_EQ(accounts->getUserData(req("alice", "secret")).text, "1");
+    EXPECT_EQ(accounts->getUserData(req("alice", "wrong!")).text, "Error");
+    EXPECT_EQ(accounts->getUserData(req("nobody", "secret")).text, "Error");
     std::string saved = "Level0,Level1-Costume0-Hair0,Hair3";
-    EXPECT_EQ(service.setUserData(req("alice", "secret", &saved)).text, "Success");
-    EXPECT_EQ(service.getUserData(req("alice", "secret")).text, saved);
-    EXPECT_EQ(service.setUserData(req("alice", "wrong!", &saved)).text, "Error");
-    EXPECT_EQ(service.setUserData(req("alice", "secret")).text, "Error") << "set data without a data field";
+    EXPECT_EQ(accounts->setUserData(req("alice", "secret", &saved)).text, "Success");
+    EXPECT_EQ(accounts->getUserData(req("alice", "secret")).text, saved);
+    EXPECT_EQ(accounts->setUserData(req("alice", "wrong!", &saved)).text, "Error");
+    EXPECT_EQ(accounts->setUserData(req("alice", "secret")).text, "Error") << "set data without a data field";
     // An empty stored text is a data text like any other.
     std::string empty;
-    EXPECT_EQ(service.setUserData(req("alice", "secret", &empty)).text, "Success");
-    EXPECT_EQ(service.getUserData(req("alice", "secret")).text, "");
+    EXPECT_EQ(accounts->setUserData(req("alice", "secret", &empty)).text, "Success");
+    EXPECT_EQ(accounts->getUserData(req("alice", "secret")).text, "");
 }
 
-TEST_F(Accounts, TheGamesDatabaseCredentialsAreCheckedOnEveryCall) {
-    ASSERT_EQ(service.registerUser(req("alice", "secret", &data)).text, "Success");
+TEST_P(Accounts, TheGamesDatabaseCredentialsAreCheckedOnEveryCall) {
+    ASSERT_EQ(accounts->registerUser(req("alice", "secret", &data)).text, "Success");
     for (auto [id, pass] : {std::pair{"game", "wrong"}, {"other", "gamepass"}, {"", ""}, {"game", "gamepas"}}) {
         SCOPED_TRACE(std::string(id) + "/" + pass);
-        EXPECT_EQ(service.registerUser(req("carol", "secret", &data, id, pass)).text, "Error");
-        EXPECT_EQ(service.loginUser(req("alice", "secret", nullptr, id, pass)).text, "Error");
-        EXPECT_EQ(service.getUserData(req("alice", "secret", nullptr, id, pass)).text, "Error");
-        EXPECT_EQ(service.setUserData(req("alice", "secret", &data, id, pass)).text, "Error");
+        EXPECT_EQ(accounts->registerUser(req("carol", "secret", &data, id, pass)).text, "Error");
+        EXPECT_EQ(accounts->loginUser(req("alice", "secret", nullptr, id, pass)).text, "Error");
+        EXPECT_EQ(accounts->getUserData(req("alice", "secret", nullptr, id, pass)).text, "Error");
+        EXPECT_EQ(accounts->setUserData(req("alice", "secret", &data, id, pass)).text, "Error");
     }
     EXPECT_FALSE(store->findAccount("carol"));
 }
 
-TEST_F(Accounts, PasswordsAreStoredAsArgon2idHashes) {
-    ASSERT_EQ(service.registerUser(req("alice", "secret", &data)).text, "Success");
+TEST_P(Accounts, PasswordsAreStoredAsArgon2idHashes) {
+    ASSERT_EQ(accounts->registerUser(req("alice", "secret", &data)).text, "Success");
     const auto account = store->findAccount("alice");
     ASSERT_TRUE(account);
     EXPECT_EQ(account->passwordHash.rfind("$argon2id$", 0), 0u);
     EXPECT_EQ(account->passwordHash.find("secret"), std::string::npos);
 }
 
-TEST_F(Accounts, OversizedFieldsAreRefused) {
+TEST_P(Accounts, OversizedFieldsAreRefused) {
     std::string big(70 * 1024, 'x');
-    EXPECT_EQ(service.registerUser(req("alice", "secret", &big)).text, "Error");
-    EXPECT_EQ(service.registerUser(req(std::string(200, 'n'), "secret", &data)).text, "Error");
-    EXPECT_EQ(service.registerUser(req("", "secret", &data)).text, "Error");
+    EXPECT_EQ(accounts->registerUser(req("alice", "secret", &big)).text, "Error");
+    EXPECT_EQ(accounts->registerUser(req(std::string(200, 'n'), "secret", &data)).text, "Error");
+    EXPECT_EQ(accounts->registerUser(req("", "secret", &data)).text, "Error");
 }
 
-TEST_F(Accounts, RepeatedFailedLoginsLockTheAccountWithoutCheckingThePassword) {
-    ASSERT_EQ(service.registerUser(req("alice", "secret", &data)).text, "Success");
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(service.loginUser(req("alice", "guess" + std::to_string(i))).text, "PassError");
+TEST_P(Accounts, RepeatedFailedLoginsLockTheAccountWithoutCheckingThePassword) {
+    ASSERT_EQ(accounts->registerUser(req("alice", "secret", &data)).text, "Success");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(accounts->loginUser(req("alice", "guess" + std::to_string(i))).text, "PassError");
     // The sixth failure starts a lockout: even the right password is refused until it ends.
-    EXPECT_EQ(service.loginUser(req("alice", "guess5")).text, "PassError");
-    const auto locked = service.loginUser(req("alice", "secret"));
+    EXPECT_EQ(accounts->loginUser(req("alice", "guess5")).text, "PassError");
+    const auto locked = accounts->loginUser(req("alice", "secret"));
     EXPECT_EQ(locked.status, 429);
     EXPECT_EQ(locked.text, "Error");
 }
@@ -186,8 +181,8 @@ TEST(ServerLogTest, ValuesThatCouldForgeAFieldAreQuoted) {
     EXPECT_EQ(formatEvent("info", "x", {{"user", ""}}), "level=info event=x user=\"\"");
 }
 
-TEST_F(Accounts, ScoresKeepTheBestPerPlayerAndRanksShareTies) {
-    for (const char* name : {"ann", "ben", "cat", "dan"}) ASSERT_EQ(service.registerUser(req(name, "secret", &data)).text, "Success");
+TEST_P(Accounts, ScoresKeepTheBestPerPlayerAndRanksShareTies) {
+    for (const char* name : {"ann", "ben", "cat", "dan"}) ASSERT_EQ(accounts->registerUser(req(name, "secret", &data)).text, "Success");
     EXPECT_TRUE(store->postScore("ann", "B", 100, 1));
     EXPECT_TRUE(store->postScore("ben", "B", 300, 2));
     EXPECT_TRUE(store->postScore("cat", "B", 300, 3));
@@ -214,11 +209,33 @@ TEST_F(Accounts, ScoresKeepTheBestPerPlayerAndRanksShareTies) {
     EXPECT_EQ(store->unlockCounts(), (std::vector<std::pair<std::string, std::int64_t>>{{"Freebee", 2}}));
 }
 
-TEST_F(Accounts, WritesSurviveReopeningTheStore) {
-    ASSERT_EQ(service.registerUser(req("alice", "secret", &data)).text, "Success");
+TEST_P(Accounts, WritesSurviveReopeningTheStore) {
+    ASSERT_EQ(accounts->registerUser(req("alice", "secret", &data)).text, "Success");
     store->postScore("alice", "B", 7, 1);
-    store.reset();
-    SqliteStore reopened(dir.path / "s.sqlite3");
-    EXPECT_EQ(reopened.findAccount("alice")->data, "1");
-    EXPECT_EQ(reopened.rankOf("B", "alice")->score, 7);
+    storage->store.reset();
+    const auto reopened = storage->reopen();
+    EXPECT_EQ(reopened->findAccount("alice")->data, "1");
+    EXPECT_EQ(reopened->rankOf("B", "alice")->score, 7);
 }
+
+TEST_P(Accounts, DataTextsKeepEveryByte) {
+    ASSERT_EQ(accounts->registerUser(req("alice", "secret", &data)).text, "Success");
+    std::string all;
+    for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+    ASSERT_EQ(accounts->setUserData(req("alice", "secret", &all)).text, "Success");
+    EXPECT_EQ(accounts->getUserData(req("alice", "secret")).text, all);
+    EXPECT_EQ(accounts->registerUser(req(std::string("nul\0name", 8), "secret", &data)).text, "Error");
+}
+
+TEST_P(Accounts, TwoStoresOnOneStorageSeeEachOthersWrites) {
+    const auto second = storage->reopen();
+    ASSERT_TRUE(store->createAccount("ann", "h", "1"));
+    EXPECT_FALSE(second->createAccount("ann", "h2", "2")) << "names are unique across processes";
+    ASSERT_TRUE(second->setData("ann", "from the second"));
+    EXPECT_EQ(store->findAccount("ann")->data, "from the second");
+    ASSERT_TRUE(second->postScore("ann", "B", 42, 1));
+    EXPECT_EQ(store->rankOf("B", "ann")->score, 42);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, Accounts, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& info) { return info.param; });

@@ -10,24 +10,25 @@
 #include "server/FormCodec.h"
 #include "server/HordeServer.h"
 #include "server/SqliteStore.h"
+#include "TestStores.h"
 
 using namespace server;
 
 namespace {
 
 // A real server on a free loopback port, with a client of the HTTP library.
-struct Http : ::testing::Test {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("horde-http-test-" + std::to_string(::getpid()));
-    std::unique_ptr<SqliteStore> store;
+struct Http : ::testing::TestWithParam<std::string> {
+    std::unique_ptr<servertest::TestStore> storage;
+    ServerStore* store = nullptr;
     std::unique_ptr<AccountService> accounts;
     std::unique_ptr<HordeServer> http;
     std::thread thread;
     int port = -1;
 
     void SetUp() override {
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        store = std::make_unique<SqliteStore>(dir / "s.sqlite3");
+        SKIP_WITHOUT_POSTGRES(GetParam());
+        storage = std::make_unique<servertest::TestStore>(GetParam());
+        store = storage->store.get();
         accounts = std::make_unique<AccountService>(*store, PasswordHasher(PasswordHasher::minimum()),
                                                     AccountService::Settings{"game", "gamepass"});
         HordeServer::Settings settings;
@@ -38,9 +39,8 @@ struct Http : ::testing::Test {
         thread = std::thread([this] { http->run(); });
     }
     void TearDown() override {
-        http->stop();
+        if (http) http->stop();
         if (thread.joinable()) thread.join();
-        std::filesystem::remove_all(dir);
     }
 
     httplib::Result post(const std::string& path, const std::string& body) {
@@ -63,7 +63,7 @@ struct Http : ::testing::Test {
 
 }  // namespace
 
-TEST_F(Http, TheFourEndpointsAnswerWithTheProtocolsTexts) {
+TEST_P(Http, TheFourEndpointsAnswerWithTheProtocolsTexts) {
     const std::string one = "1";
     EXPECT_EQ(reply("/RegisterUser", form("Jörg", "s3cret&=", &one)), "Success");
     EXPECT_EQ(reply("/RegisterUser", form("Jörg", "x", &one)), "UserError");
@@ -79,7 +79,7 @@ TEST_F(Http, TheFourEndpointsAnswerWithTheProtocolsTexts) {
     EXPECT_EQ(reply("/SetUserData", ""), "Error");
 }
 
-TEST_F(Http, BadRequestsGetAnHttpErrorAndTheServerGoesOn) {
+TEST_P(Http, BadRequestsGetAnHttpErrorAndTheServerGoesOn) {
     auto big = post("/RegisterUser", std::string(100 * 1024, 'a'));
     ASSERT_TRUE(big);
     EXPECT_EQ(big->status, 413);
@@ -98,7 +98,7 @@ TEST_F(Http, BadRequestsGetAnHttpErrorAndTheServerGoesOn) {
     EXPECT_EQ(health->body, "ok");
 }
 
-TEST_F(Http, ScoresAndAchievementsNeedTheAccountsPasswordAndShowInJsonAndOnThePage) {
+TEST_P(Http, ScoresAndAchievementsNeedTheAccountsPasswordAndShowInJsonAndOnThePage) {
     const std::string one = "1";
     ASSERT_EQ(reply("/RegisterUser", form("ann", "secret", &one)), "Success");
     ASSERT_EQ(reply("/RegisterUser", form("<b>bob</b>", "secret", &one)), "Success");
@@ -129,3 +129,6 @@ TEST_F(Http, ScoresAndAchievementsNeedTheAccountsPasswordAndShowInJsonAndOnThePa
     EXPECT_NE(page->body.find("9000000000"), std::string::npos);
     EXPECT_NE(page->body.find("Freebee"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, Http, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& info) { return info.param; });

@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "TestStores.h"
 
 // The real horde-server program: its flags, its config file, and a clean stop on SIGTERM.
 namespace {
@@ -41,6 +44,72 @@ TEST(ServerProcess, HelpAndRefusedStarts) {
     const ProgramRun badConfig = runToEnd("--config /nonexistent/horde.json");
     EXPECT_EQ(badConfig.status, 2);
     EXPECT_NE(badConfig.out.find("/nonexistent/horde.json"), std::string::npos);
+}
+
+namespace {
+
+// A horde-server process started with `args`, on the port it printed; stopped with SIGTERM.
+struct Server {
+    pid_t pid = -1;
+    int port = -1;
+    int out = -1;
+    explicit Server(std::vector<std::string> args) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            dup2(fds[1], 1);
+            close(fds[0]);
+            std::vector<char*> argv{const_cast<char*>(HORDE_SERVER_BINARY)};
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(HORDE_SERVER_BINARY, argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        out = fds[0];
+        std::string line;
+        char c;
+        while (read(out, &c, 1) == 1 && c != '\n') line += c;
+        const auto colon = line.rfind(':');
+        if (colon != std::string::npos) port = std::stoi(line.substr(colon + 1));
+    }
+    /// The exit status after SIGTERM; -1 when it did not exit normally.
+    int stop() {
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(out);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ~Server() {
+        if (pid > 0) stop();
+    }
+    std::string post(const std::string& path, const std::string& body) const {
+        httplib::Client client("127.0.0.1", port);
+        auto r = client.Post(path.c_str(), body, "application/x-www-form-urlencoded");
+        return r ? r->body : "<no reply>";
+    }
+};
+
+}  // namespace
+
+TEST(ServerProcess, TwoProcessesOnOnePostgresDatabaseSeeEachOthersWrites) {
+    SKIP_WITHOUT_POSTGRES(std::string("postgres"));
+    servertest::PostgresDatabase database;
+    const std::vector<std::string> args{"--listen", "127.0.0.1:0", "--postgres", database.conninfo(),
+                                        "--database-id", "game", "--database-pass", "pw", "--password-hash", "minimum"};
+    Server a(args), b(args);
+    ASSERT_GT(a.port, 0);
+    ASSERT_GT(b.port, 0);
+    const std::string account = "databaseId=game&databasePass=pw&playerUser=anna&playerPass=secret";
+    EXPECT_EQ(a.post("/RegisterUser", account + "&playerData=1&version=1.1.0"), "Success");
+    EXPECT_EQ(b.post("/RegisterUser", account + "&playerData=1&version=1.1.0"), "UserError");
+    EXPECT_EQ(b.post("/SetUserData", account + "&playerData=Level0%2CLevel3&version=1.1.0"), "Success");
+    EXPECT_EQ(a.post("/GetUserData", account + "&version=1.1.0"), "Level0%2CLevel3");
+    EXPECT_EQ(a.stop(), 0);
+    EXPECT_EQ(b.stop(), 0);
 }
 
 TEST(ServerProcess, ServesFromItsConfigFileAndStopsCleanlyOnSigterm) {

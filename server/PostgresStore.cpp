@@ -1,0 +1,248 @@
+#include "server/PostgresStore.h"
+
+#include <libpq-fe.h>
+
+#include <charconv>
+
+namespace server {
+
+struct PostgresStore::Connection {
+    PGconn* conn = nullptr;
+    ~Connection() { PQfinish(conn); }
+};
+
+namespace {
+
+// One result, cleared on every path.
+class Result {
+public:
+    explicit Result(PGresult* r) : r_(r) {}
+    ~Result() { PQclear(r_); }
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+    int rows() const { return PQntuples(r_); }
+    std::string text(int row, int column) const {
+        return std::string(PQgetvalue(r_, row, column), static_cast<std::size_t>(PQgetlength(r_, row, column)));
+    }
+    std::int64_t integer(int row, int column) const {
+        std::int64_t v = 0;
+        const char* p = PQgetvalue(r_, row, column);
+        std::from_chars(p, p + PQgetlength(r_, row, column), v);
+        return v;
+    }
+    long affected() const {
+        const char* n = PQcmdTuples(r_);
+        return n && *n ? std::strtol(n, nullptr, 10) : 0;
+    }
+
+private:
+    PGresult* r_;
+};
+
+// A parameter of a statement: text, or bytes sent in binary (format 1) so any byte survives.
+struct Param {
+    std::string value;
+    bool binary = false;
+};
+
+Param text(std::string_view v) { return {std::string(v), false}; }
+Param bytes(std::string_view v) { return {std::string(v), true}; }
+Param number(std::int64_t v) { return {std::to_string(v), false}; }
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS accounts (
+  name TEXT PRIMARY KEY,
+  password_hash TEXT NOT NULL,
+  data BYTEA NOT NULL
+);
+CREATE TABLE IF NOT EXISTS achievements (
+  account TEXT NOT NULL,
+  id TEXT NOT NULL,
+  unlocked_at BIGINT NOT NULL,
+  PRIMARY KEY (account, id)
+);
+CREATE TABLE IF NOT EXISTS scores (
+  board TEXT NOT NULL,
+  account TEXT NOT NULL,
+  score BIGINT NOT NULL,
+  posted_at BIGINT NOT NULL,
+  PRIMARY KEY (board, account)
+);
+CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (board, score DESC, posted_at, account);
+)sql";
+
+PGconn* connect(const std::string& conninfo) {
+    PGconn* conn = PQconnectdb(conninfo.c_str());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        std::string why = PQerrorMessage(conn);
+        PQfinish(conn);
+        while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+        throw StoreError("postgres: " + why);
+    }
+    return conn;
+}
+
+}  // namespace
+
+// A connection borrowed from the pool for one call.
+class PostgresStore::Lease {
+public:
+    explicit Lease(PostgresStore& store) : store_(store) {
+        std::unique_lock lock(store_.mutex_);
+        store_.freed_.wait(lock, [&] { return !store_.idle_.empty(); });
+        conn_ = std::move(store_.idle_.back());
+        store_.idle_.pop_back();
+    }
+    ~Lease() {
+        std::lock_guard lock(store_.mutex_);
+        store_.idle_.push_back(std::move(conn_));
+        store_.freed_.notify_one();
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+
+    /// Runs `sql` with `params` ($1, $2, ...); binary results off, so every value comes back as text, but
+    /// `bytesResult` asks for binary results so a BYTEA column comes back as its bytes.
+    Result run(const char* sql, std::initializer_list<Param> params, bool bytesResult = false) {
+        for (int attempt = 0;; ++attempt) {
+            std::vector<const char*> values;
+            std::vector<int> lengths, formats;
+            for (const Param& p : params) {
+                values.push_back(p.value.data());
+                lengths.push_back(static_cast<int>(p.value.size()));
+                formats.push_back(p.binary ? 1 : 0);
+            }
+            PGresult* r = PQexecParams(conn_->conn, sql, static_cast<int>(values.size()), nullptr, values.data(),
+                                       lengths.data(), formats.data(), bytesResult ? 1 : 0);
+            const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Result(r);
+            std::string why = PQresultErrorMessage(r);
+            PQclear(r);
+            if (attempt == 0 && PQstatus(conn_->conn) != CONNECTION_OK) {
+                PQreset(conn_->conn);
+                if (PQstatus(conn_->conn) == CONNECTION_OK) continue;
+            }
+            while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+            throw StoreError("postgres: " + why);
+        }
+    }
+
+    /// Runs several statements without parameters (the schema).
+    void script(const char* sql) {
+        PGresult* r = PQexec(conn_->conn, sql);
+        const ExecStatusType status = PQresultStatus(r);
+        std::string why = PQresultErrorMessage(r);
+        PQclear(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw StoreError("postgres: " + why);
+    }
+
+private:
+    PostgresStore& store_;
+    std::unique_ptr<Connection> conn_;
+};
+
+PostgresStore::PostgresStore(const std::string& conninfo, int connections) {
+    if (connections < 1) connections = 1;
+    for (int i = 0; i < connections; ++i) {
+        auto c = std::make_unique<Connection>();
+        c->conn = connect(conninfo);
+        PQsetNoticeProcessor(c->conn, [](void*, const char*) {}, nullptr);  // "already exists" notices
+        idle_.push_back(std::move(c));
+    }
+    Lease lease(*this);
+    // Two processes may start at once on a new database: the schema is made under an advisory lock.
+    lease.run("SELECT pg_advisory_lock(7157001)", {});
+    try {
+        lease.script(kSchema);
+    } catch (...) {
+        lease.run("SELECT pg_advisory_unlock(7157001)", {});
+        throw;
+    }
+    lease.run("SELECT pg_advisory_unlock(7157001)", {});
+}
+
+PostgresStore::~PostgresStore() = default;
+
+bool PostgresStore::createAccount(std::string_view name, std::string_view passwordHash, std::string_view data) {
+    Lease l(*this);
+    return l.run("INSERT INTO accounts (name, password_hash, data) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING",
+                 {text(name), text(passwordHash), bytes(data)})
+               .affected() == 1;
+}
+
+std::optional<ServerStore::Account> PostgresStore::findAccount(std::string_view name) {
+    Lease l(*this);
+    // Text columns come back as text, the data column as its bytes: two small queries keep formats simple.
+    Result r = l.run("SELECT password_hash FROM accounts WHERE name = $1", {text(name)});
+    if (r.rows() == 0) return std::nullopt;
+    Result d = l.run("SELECT data FROM accounts WHERE name = $1", {text(name)}, true);
+    if (d.rows() == 0) return std::nullopt;
+    return Account{r.text(0, 0), d.text(0, 0)};
+}
+
+bool PostgresStore::setData(std::string_view name, std::string_view data) {
+    Lease l(*this);
+    return l.run("UPDATE accounts SET data = $2 WHERE name = $1", {text(name), bytes(data)}).affected() == 1;
+}
+
+bool PostgresStore::unlock(std::string_view name, std::string_view achievement, std::int64_t now) {
+    Lease l(*this);
+    return l.run("INSERT INTO achievements (account, id, unlocked_at) SELECT name, $2, $3 FROM accounts "
+                 "WHERE name = $1 ON CONFLICT DO NOTHING",
+                 {text(name), text(achievement), number(now)})
+                   .affected() == 1 ||
+           l.run("SELECT 1 FROM accounts WHERE name = $1", {text(name)}).rows() == 1;
+}
+
+std::vector<ServerStore::Achievement> PostgresStore::achievements(std::string_view name) {
+    Lease l(*this);
+    Result r = l.run("SELECT id, unlocked_at FROM achievements WHERE account = $1 ORDER BY unlocked_at, id COLLATE \"C\"", {text(name)});
+    std::vector<Achievement> out;
+    for (int i = 0; i < r.rows(); ++i) out.push_back({r.text(i, 0), r.integer(i, 1)});
+    return out;
+}
+
+bool PostgresStore::postScore(std::string_view name, std::string_view board, std::int64_t score, std::int64_t now) {
+    Lease l(*this);
+    if (l.run("SELECT 1 FROM accounts WHERE name = $1", {text(name)}).rows() == 0) return false;
+    l.run("INSERT INTO scores (board, account, score, posted_at) VALUES ($1, $2, $3, $4) "
+          "ON CONFLICT (board, account) DO UPDATE SET score = excluded.score, posted_at = excluded.posted_at "
+          "WHERE excluded.score > scores.score",
+          {text(board), text(name), number(score), number(now)});
+    return true;
+}
+
+std::vector<ServerStore::Score> PostgresStore::topScores(std::string_view board, int limit) {
+    Lease l(*this);
+    Result r = l.run("SELECT account, score, RANK() OVER (ORDER BY score DESC) FROM scores WHERE board = $1 "
+                     "ORDER BY score DESC, posted_at, account COLLATE \"C\" LIMIT $2",
+                     {text(board), number(limit)});
+    std::vector<Score> out;
+    for (int i = 0; i < r.rows(); ++i) out.push_back({r.integer(i, 2), r.text(i, 0), r.integer(i, 1)});
+    return out;
+}
+
+std::optional<ServerStore::Score> PostgresStore::rankOf(std::string_view board, std::string_view name) {
+    Lease l(*this);
+    Result r = l.run("SELECT s.score, (SELECT COUNT(*) FROM scores b WHERE b.board = s.board AND b.score > s.score) "
+                     "FROM scores s WHERE s.board = $1 AND s.account = $2",
+                     {text(board), text(name)});
+    if (r.rows() == 0) return std::nullopt;
+    return Score{r.integer(0, 1) + 1, std::string(name), r.integer(0, 0)};
+}
+
+std::vector<std::pair<std::string, std::int64_t>> PostgresStore::unlockCounts() {
+    Lease l(*this);
+    Result r = l.run("SELECT id, COUNT(*) FROM achievements GROUP BY id ORDER BY id COLLATE \"C\"", {});
+    std::vector<std::pair<std::string, std::int64_t>> out;
+    for (int i = 0; i < r.rows(); ++i) out.emplace_back(r.text(i, 0), r.integer(i, 1));
+    return out;
+}
+
+ServerStore::Totals PostgresStore::totals() {
+    Lease l(*this);
+    Result r = l.run("SELECT (SELECT COUNT(*) FROM accounts), (SELECT COUNT(*) FROM scores)", {});
+    return Totals{r.integer(0, 0), r.integer(0, 1)};
+}
+
+}  // namespace server
