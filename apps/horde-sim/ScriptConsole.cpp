@@ -8,8 +8,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "apps/common/EngineTypes.h"
-#include "apps/common/GameContent.h"
+#include "level/GameContent.h"
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"

@@ -12,8 +12,7 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
-#include "apps/common/EngineTypes.h"
-#include "apps/common/GameContent.h"
+#include "level/GameContent.h"
 #include "apps/horde-sim/BotCommand.h"
 #include "apps/horde-sim/ScriptConsole.h"
 #include "engine/anim/Animator.h"
