@@ -30,7 +30,7 @@ struct Danger {
     float radius = 0.0f;   ///< With a margin [world units, > 0].
 };
 
-/// A pickup on the ground and what it is worth going for [> 0; 1 is a credit's worth, about].
+/// A pickup on the ground and what it is worth going for [> 0; a credit is worth 1.5].
 struct Lure {
     glm::vec3 at{0.0f};    ///< [world, y = 0]
     float value = 0.0f;

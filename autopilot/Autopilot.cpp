@@ -23,7 +23,6 @@
 #include "level/GameContent.h"
 #include "level/hud/GameOverScreen.h"
 #include "level/player/MainCharacterController.h"
-#include "level/weapons/gunScript.h"
 #include "services/PreferenceKeys.h"
 #include "services/PreferenceStore.h"
 
