@@ -1,7 +1,7 @@
 // The whole simulation of the first arena with the autopilot playing (horde-sim bot), at waves 1, 5
 // and 10: game seconds simulated per wall-clock second on this one thread, and heap allocations per
-// frame once the pools are warm. The wave is set through the console as a level designer would
-// (`set ZombiePool ZombieSpawner CurrentWave`, then `call ZombiePool ZombieSpawner SpawnWaves`). When
+// frame once the pools are warm. The wave is set on the spawner as a level designer would through the
+// console (`set ZombiePool ZombieSpawner CurrentWave`, then `call ZombiePool ZombieSpawner SpawnWaves`). When
 // the character dies the level starts again outside the timed part, so every timed frame is play.
 //
 // Explosions come in two more measurements. BM_BarrelChain: a row of twenty barrels, two units apart,
@@ -27,14 +27,15 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "apps/horde-sim/BotCommand.h"
+#include "autopilot/Autopilot.h"
 #include "bench/AllocationCounter.h"
-#include "apps/horde-sim/ScriptConsole.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/data/FieldJson.h"
 #include "engine/physics/BoxCollider.h"
 #include "level/explosives/Barrel.h"
 #include "level/spawner/Pool.h"
+#include "level/spawner/ZombieSpawner.h"
 #include "level/zombie/enemyAi.h"
 #include "level/weapons/gunScript.h"
 
@@ -46,22 +47,20 @@ constexpr double kFrameTime = 1.0 / 60.0;
 // zombies have gone back to the pool, so every pool has met its first use.
 constexpr int kWarmUpFrames = 1200;
 
-void command(sim::ScriptConsole& console, const std::string& line) {
-    const nlohmann::json answer = console.run(line);
-    if (answer.contains("error")) throw std::runtime_error(line + ": " + answer["error"].get<std::string>());
-}
-
 /// A fresh level at `wave`, warmed up.
-std::unique_ptr<sim::BotCommand> start(int wave, std::uint32_t seed) {
-    sim::BotCommand::Options options;
+std::unique_ptr<autopilot::Autopilot> start(int wave, std::uint32_t seed) {
+    autopilot::Autopilot::Options options;
     options.level = 1;
     options.seconds = 1e7;
     options.seed = seed;
-    auto bot = std::make_unique<sim::BotCommand>(options);
+    auto bot = std::make_unique<autopilot::Autopilot>(options);
     bot->step();   // the spawner's start runs wave 1
     if (wave > 1) {
-        command(bot->console(), "set ZombiePool ZombieSpawner CurrentWave " + std::to_string(wave - 1));
-        command(bot->console(), "call ZombiePool ZombieSpawner SpawnWaves");
+        engine::GameObject* pool = engine::resolvePath("ZombiePool");
+        ZombieSpawner* spawner = pool ? pool->getComponent<ZombieSpawner>() : nullptr;
+        if (!spawner) throw std::runtime_error("the level has no ZombiePool with a ZombieSpawner");
+        spawner->CurrentWave = wave - 1;
+        spawner->SpawnWaves();
     }
     for (int i = 0; i < kWarmUpFrames && !bot->dead(); ++i) bot->step();
     return bot;
@@ -70,7 +69,7 @@ std::unique_ptr<sim::BotCommand> start(int wave, std::uint32_t seed) {
 void BM_Level1(benchmark::State& state) {
     const int wave = static_cast<int>(state.range(0));
     std::uint32_t seed = 1;
-    std::unique_ptr<sim::BotCommand> bot;
+    std::unique_ptr<autopilot::Autopilot> bot;
     try {
         bot = start(wave, seed);
     } catch (const std::exception& e) {
@@ -218,7 +217,7 @@ private:
 };
 
 /// Steps `frames` frames; false when the character died on the way.
-bool play(sim::BotCommand& bot, int frames) {
+bool play(autopilot::Autopilot& bot, int frames) {
     for (int i = 0; i < frames; ++i) {
         bot.step();
         if (bot.dead()) return false;
@@ -227,7 +226,7 @@ bool play(sim::BotCommand& bot, int frames) {
 }
 
 struct BlastRun {
-    std::unique_ptr<sim::BotCommand> bot;
+    std::unique_ptr<autopilot::Autopilot> bot;
     std::unique_ptr<BlastScript> script;
 };
 
@@ -246,7 +245,7 @@ BlastRun startBlasts(int wave, std::uint32_t seed) {
 /// Lays a row into `row` and lets it turn solid. False when the character died on the way, or when
 /// something (a shot, a zombie's strike) set part of the row off early; the rest of it is then set off
 /// too, so the next row finds its barrels idle again once the blasts have settled.
-bool readyRow(sim::BotCommand& bot, const Blaster& blaster, std::vector<engine::GameObject*>& row) {
+bool readyRow(autopilot::Autopilot& bot, const Blaster& blaster, std::vector<engine::GameObject*>& row) {
     row = blaster.layRow();
     if (!play(bot, kSolidFrames)) return false;
     if (std::all_of(row.begin(), row.end(), Blaster::ready)) return true;
@@ -258,7 +257,7 @@ bool readyRow(sim::BotCommand& bot, const Blaster& blaster, std::vector<engine::
 /// A level at wave 1 after the blasts' warm-up and `kWarmChains` chains, each settled: the explosion pool
 /// holds a member per blast of a chain, the pickup pools what a chain's kills drop. The first chain's
 /// allocations (the explosion pool growing from its six members) go to `firstChainAllocations`.
-std::unique_ptr<sim::BotCommand> startChains(std::uint32_t& seed, std::uint64_t& firstChainAllocations) {
+std::unique_ptr<autopilot::Autopilot> startChains(std::uint32_t& seed, std::uint64_t& firstChainAllocations) {
     for (const std::uint32_t last = seed + kChainSeeds; seed != last; ++seed) {
         BlastRun run = startBlasts(1, seed);
         if (run.bot->dead()) continue;
@@ -282,7 +281,7 @@ std::unique_ptr<sim::BotCommand> startChains(std::uint32_t& seed, std::uint64_t&
 void BM_BarrelChain(benchmark::State& state) {
     std::uint32_t seed = 1;
     std::uint64_t firstChain = 0;
-    std::unique_ptr<sim::BotCommand> bot;
+    std::unique_ptr<autopilot::Autopilot> bot;
     std::unique_ptr<Blaster> blaster;
     try {
         bot = startChains(seed, firstChain);

@@ -19,7 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "apps/horde-sim/BotCommand.h"
+#include "autopilot/Autopilot.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -88,13 +88,13 @@ void timeFrames(benchmark::State& state, engine::Engine& eng, bool readBack) {
 }
 
 void BM_Level1Fight(benchmark::State& state) {
-    std::unique_ptr<sim::BotCommand> bot;
+    std::unique_ptr<autopilot::Autopilot> bot;
     try {
-        sim::BotCommand::Options o;
+        autopilot::Autopilot::Options o;
         o.level = 1;
         o.seed = 3;
         o.seconds = 25.0;
-        bot = std::make_unique<sim::BotCommand>(o);
+        bot = std::make_unique<autopilot::Autopilot>(o);
         bot->run();
     } catch (const std::exception& e) {
         state.SkipWithError((std::string("Level1 does not play: ") + e.what()).c_str());

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "apps/horde-sim/BotCommand.h"
 #include "apps/horde-sim/ScriptConsole.h"
+#include "autopilot/Autopilot.h"
 #include "engine/anim/AnimTypes.h"
 #include "engine/core/Engine.h"
 #include "engine/data/AssetRegistry.h"
@@ -164,17 +164,18 @@ int runRender(const RenderOptions& options, const SimOptions& sim) {
         return 2;
     }
 
-    std::unique_ptr<BotCommand> bot;
+    std::unique_ptr<autopilot::Autopilot> bot;
     std::unique_ptr<ScriptConsole> own;
     ScriptConsole* console = nullptr;
     if (options.bot) {
-        BotCommand::Options b;
+        autopilot::Autopilot::Options b;
         b.level = levelNumber(options.scene);
         b.seconds = std::max(options.at, 1e-3);
         b.seed = options.seed.value_or(1);
         b.echoLog = sim.verbose;
-        bot = std::make_unique<BotCommand>(b);   // loads the level; throws naming what is missing
-        console = &bot->console();
+        bot = std::make_unique<autopilot::Autopilot>(b);   // loads the level; throws naming what is missing
+        own = std::make_unique<ScriptConsole>(bot->engine());
+        console = own.get();
     } else {
         own = std::make_unique<ScriptConsole>(sim.verbose);  // the console readies the game's content
         console = own.get();
@@ -192,6 +193,7 @@ int runRender(const RenderOptions& options, const SimOptions& sim) {
 
     // Frames until the moment asked for; the bot chooses its controls for each one.
     const double frameTime = console->frameTime();
+    if (bot) bot->setFrameTime(console->frameTime());
     while (eng.time().unscaledTime() + frameTime * 0.5 < options.at) {
         if (bot && !bot->finished()) bot->step();
         else eng.frame(static_cast<float>(frameTime));

@@ -8,8 +8,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "apps/common/EngineTypes.h"
-#include "apps/common/GameContent.h"
+#include "level/GameContent.h"
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -198,12 +197,13 @@ private:
     }
 };
 
-ScriptConsole::ScriptConsole(bool echoLog) {
-    engine_ = std::make_unique<engine::Engine>();
+ScriptConsole::ScriptConsole(bool echoLog) : own_(std::make_unique<engine::Engine>()), engine_(own_.get()) {
     engine_->log().setEcho(echoLog);
     std::string error;
     if (!installGameContent(*engine_, error)) engine_->log().error("content: " + error);
 }
+
+ScriptConsole::ScriptConsole(engine::Engine& borrowed) : engine_(&borrowed) {}
 
 ScriptConsole::~ScriptConsole() = default;
 

@@ -7,8 +7,8 @@
 //   {"cmd": "get", "error": "..."}       a failure; the console goes on with the next command
 //
 // Frames advance only on `frames` and `seconds`, each frame by the console's frame time (1/60 s unless
-// set), so a run is the same every time for the same script and seed. Owns its engine; the preference
-// store is the process-wide one, opened on the first `pref-` command.
+// set), so a run is the same every time for the same script and seed. Owns its engine unless given one;
+// the preference store is the process-wide one, opened on the first `pref-` command.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,6 +27,8 @@ class ScriptConsole {
 public:
     /// Makes the engine; `echoLog` sends engine log lines to stderr as well as to `log`.
     explicit ScriptConsole(bool echoLog = false);
+    /// Drives an engine made and readied elsewhere (an autopilot's), which must outlive the console.
+    explicit ScriptConsole(engine::Engine& borrowed);
     ~ScriptConsole();
     ScriptConsole(const ScriptConsole&) = delete;
     ScriptConsole& operator=(const ScriptConsole&) = delete;
@@ -86,7 +88,8 @@ private:
     nlohmann::json loadScene(Args& a, bool additive);
     void runFrames(std::uint64_t count);
 
-    std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<engine::Engine> own_;   ///< Null when the engine is borrowed.
+    engine::Engine* engine_ = nullptr;
     float frameTime_ = 1.0f / 60.0f;
     std::size_t failures_ = 0;
 };

@@ -1,13 +1,12 @@
 #include "apps/horde/DesktopGame.h"
 
-#include "apps/common/GameContent.h"
+#include "level/GameContent.h"
 
 #include <iostream>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
-#include "apps/common/EngineTypes.h"
 #include "apps/horde/PauseOnFocusLoss.h"
 #include "apps/horde/PlayReport.h"
 #include "engine/anim/AnimTypes.h"

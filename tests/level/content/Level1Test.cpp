@@ -12,10 +12,7 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
-#include "apps/common/EngineTypes.h"
-#include "apps/common/GameContent.h"
-#include "apps/horde-sim/BotCommand.h"
-#include "apps/horde-sim/ScriptConsole.h"
+#include "autopilot/Autopilot.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/audio/AudioSource.h"
@@ -39,6 +36,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureRecipe.h"
+#include "level/GameContent.h"
 #include "level/LevelTypes.h"
 #include "level/player/MainCharacterController.h"
 #include "level/cameras/SmoothFollow.h"
@@ -363,7 +361,7 @@ bool inOrder(const std::vector<std::string>& seen, const std::vector<std::string
     return true;
 }
 
-nlohmann::json withoutWallClock(const sim::BotCommand::Report& r) {
+nlohmann::json withoutWallClock(const autopilot::RunReport& r) {
     nlohmann::json j = r.toJson();
     j.erase("realTimeFactor");
     return j;
@@ -375,17 +373,17 @@ class Level1Bot : public ::testing::Test {};
 }  // namespace
 
 TEST_F(Level1Bot, PlaysThroughTheHudToTheGameOverScreenAndRepeatsItself) {
-    sim::BotCommand::Options options;
+    autopilot::Autopilot::Options options;
     options.seconds = 90.0;
     options.seed = 3;
     options.giveUp = 45.0;
-    options.afterDeath = sim::BotCommand::AfterDeath::Stop;
+    options.afterDeath = autopilot::Autopilot::AfterDeath::Stop;
     options.storedKills = 37;
     nlohmann::json first;
     for (int run = 0; run < 2; ++run) {
-        sim::BotCommand bot(options);
+        autopilot::Autopilot bot(options);
         bot.run();
-        const sim::BotCommand::Report r = bot.report(1.0);
+        const autopilot::RunReport r = bot.report(1.0);
         SCOPED_TRACE(r.toJson().dump());
 
         // It fought, and gave up only at its time.
@@ -435,26 +433,28 @@ TEST_F(Level1Bot, PlaysThroughTheHudToTheGameOverScreenAndRepeatsItself) {
 
 TEST_F(Level1Bot, RestartsOrGoesToTheMenuAfterAnEarlyDeath) {
     struct Case {
-        sim::BotCommand::AfterDeath after;
+        autopilot::Autopilot::AfterDeath after;
         const char* ended;
         int lives;
     };
-    for (const Case& c : {Case{sim::BotCommand::AfterDeath::Restart, "gameOver", 2},
-                          Case{sim::BotCommand::AfterDeath::Menu, "menu", 1}}) {
+    for (const Case& c : {Case{autopilot::Autopilot::AfterDeath::Restart, "gameOver", 2},
+                          Case{autopilot::Autopilot::AfterDeath::Menu, "menu", 1}}) {
         SCOPED_TRACE(c.ended);
-        sim::BotCommand::Options options;
+        autopilot::Autopilot::Options options;
         options.seconds = 60.0;
         options.seed = 5;
         options.giveUp = 10.0;
         options.afterDeath = c.after;
         options.storedKills = 12;
-        sim::BotCommand bot(options);
+        autopilot::Autopilot bot(options);
         // The test, not the bot, kills the character as the level starts.
         bot.step();
-        const nlohmann::json killed = bot.console().run("call Character MainCharacterController dealDamage 2.0");
-        ASSERT_FALSE(killed.contains("error")) << killed.dump();
+        GameObject* character = resolvePath("Character");
+        ASSERT_NE(character, nullptr);
+        ASSERT_NE(character->getComponent<MainCharacterController>(), nullptr);
+        character->getComponent<MainCharacterController>()->dealDamage(2.0f);
         bot.run();
-        const sim::BotCommand::Report r = bot.report(1.0);
+        const autopilot::RunReport r = bot.report(1.0);
         SCOPED_TRACE(r.toJson().dump());
 
         EXPECT_EQ(r.ended, c.ended);
@@ -463,7 +463,7 @@ TEST_F(Level1Bot, RestartsOrGoesToTheMenuAfterAnEarlyDeath) {
         ASSERT_TRUE(r.gameOverSeen);
         EXPECT_EQ(r.gameOverScreen.title, "GameOver");
         EXPECT_EQ(r.zombiesKilledStored, 12 + r.kills);
-        if (c.after == sim::BotCommand::AfterDeath::Menu) {
+        if (c.after == autopilot::Autopilot::AfterDeath::Menu) {
             EXPECT_FALSE(r.gameOver);
             EXPECT_TRUE(r.gameOverScreen.leftBy == "pointer" || r.gameOverScreen.leftBy == "submit");
             EXPECT_NE(bot.engine().scenes().getSceneByName("Menu"), nullptr);
@@ -482,12 +482,12 @@ TEST_F(Level1Bot, RestartsOrGoesToTheMenuAfterAnEarlyDeath) {
 TEST_F(Level1Bot, AnotherSeedPlaysAnotherRunThatEndsWithItsTime) {
     std::vector<nlohmann::json> runs;
     for (std::uint32_t seed : {1u, 2u}) {
-        sim::BotCommand::Options options;
+        autopilot::Autopilot::Options options;
         options.seconds = 25.0;
         options.seed = seed;
-        sim::BotCommand bot(options);
+        autopilot::Autopilot bot(options);
         bot.run();
-        const sim::BotCommand::Report r = bot.report(1.0);
+        const autopilot::RunReport r = bot.report(1.0);
         EXPECT_EQ(r.ended, "time");
         EXPECT_NEAR(r.gameSeconds, 25.0, 0.05);
         EXPECT_FALSE(r.gameOver);

@@ -1,16 +1,23 @@
-#include "apps/common/EngineTypes.h"
+#include "level/GameContent.h"
 
 #include <mutex>
 
 #include "engine/anim/AnimTypes.h"
 #include "engine/audio/AudioTypes.h"
-#include "engine/data/DataTypes.h"
+#include "engine/core/Engine.h"
 #include "engine/core/TypeInfo.h"
+#include "engine/data/AssetRegistry.h"
+#include "engine/data/DataTypes.h"
+#include "engine/data/SceneLoader.h"
 #include "engine/nav/NavTypes.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/ui/UiTypes.h"
+#include "level/LevelTypes.h"
 
+namespace {
+
+// The one place that names every engine module whose behaviours and assets level data may use.
 void registerEngineTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -23,4 +30,13 @@ void registerEngineTypes() {
         engine::registerRenderTypes(registry);
         engine::registerUiTypes(registry);
     });
+}
+
+}  // namespace
+
+bool installGameContent(engine::Engine& engine, std::string& error) {
+    registerEngineTypes();
+    registerLevelTypes(engine::TypeRegistry::global());
+    engine::SceneLoader::install(engine);
+    return engine::loadAnimatorControllers(engine.assets(), engine.assets().contentRoot() / "animators", error);
 }
