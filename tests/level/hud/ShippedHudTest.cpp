@@ -12,6 +12,8 @@
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/data/AssetRegistry.h"
@@ -119,6 +121,20 @@ protected:
         return *at;
     }
 
+    /// The gun's trigger (private: the fire control's own state).
+    bool triggerPulled() {
+        const FieldInfo* f = gun->typeInfo().findField("trigger");
+        if (!f) throw std::runtime_error("gunScript has no field trigger");
+        return *static_cast<const bool*>(f->in(*gun));
+    }
+    void television(bool on) {
+        Device::get().setUiMode(on ? UiMode::Television : UiMode::Normal);
+        Device::get().resetTelevisionTest();
+    }
+    void run(int frames) {
+        for (int i = 0; i < frames; ++i) e.frame(kFrame);
+    }
+
     std::filesystem::path home;
     Engine e;
     GameObject* hudObject = nullptr;
@@ -201,6 +217,126 @@ TEST_F(ShippedHud, AfterDeathTheRestartButtonReloadsTheLevel) {
     EXPECT_EQ(e.scenes().activeScene()->name(), "Level1");
     EXPECT_EQ(Time::get().timeScale(), 1.0f);
     EXPECT_EQ(GameObject::find("Character")->getComponent<MainCharacterController>()->Health, 0.01f);
+}
+
+TEST_F(ShippedHud, ThePadsFireButtonFiresTheWeaponHeldAndNeverClicksAWeaponButton) {
+    for (bool tv : {false, true}) {
+        SCOPED_TRACE(tv ? "television" : "touch device");
+        television(tv);
+        touch(*hud->GunButtons[0]);
+        hud->currentSelectedWeapon = 0;
+        gun->Ammo_Uzi = 60;
+        gun->Ammo_Shotgun = 5;
+        ASSERT_GT(gun->Ammo_Granade, 0);
+        hud->AmmoCountUpdate();
+
+        // A right double tap picks rapid fire; the presses move no UI selection over the weapon bar.
+        tap(Key::RightArrow);
+        tap(Key::RightArrow);
+        ASSERT_EQ(gun->weaponType, "Uzi");
+        Input::get().setAxis("Horizontal", -1.0f, tv ? AxisSource::Pad : AxisSource::Stick);
+        run(2);
+        Input::get().setAxis("Horizontal", 0.0f, tv ? AxisSource::Pad : AxisSource::Stick);
+        run(1);
+        EXPECT_EQ(EventSystem::current()->currentSelected(), hud->GunButtons[0]) << "where the HUD put it on load";
+
+        // Held, the pad's first button streams rapid fire; it clicks no button on the way.
+        Input::get().pressKey(Key::JoystickButton0);
+        run(30);
+        Input::get().releaseKey(Key::JoystickButton0);
+        run(1);
+        EXPECT_EQ(gun->weaponType, "Uzi");
+        EXPECT_LT(gun->Ammo_Uzi, 60);
+        EXPECT_FALSE(triggerPulled());
+
+        // A weapon chosen by touch, with no arrow used first, stays through a press of the fire button.
+        touch(*hud->GunButtons[2]);
+        tap(Key::JoystickButton0);
+        EXPECT_EQ(gun->weaponType, "ShotGun");
+        run(60);
+    }
+}
+
+TEST_F(ShippedHud, TheWeaponBarMarksTheWeaponHeld) {
+    GameObject* mark = hud->HeldWeaponMark;
+    ASSERT_NE(mark, nullptr);
+    auto markedButton = [&]() -> GameObject* {
+        if (!mark->activeInHierarchy() || !mark->transform().parent()) return nullptr;
+        return &mark->transform().parent()->gameObject();
+    };
+    EXPECT_EQ(markedButton(), hud->GunButtons[0]);
+    gun->Ammo_Shotgun = 5;
+    gun->Ammo_Barrier = 2;
+    hud->AmmoCountUpdate();
+    struct Step { GameObject* button; const char* kind; };
+    for (const Step& step : {Step{hud->GunButtons[2], "ShotGun"}, Step{hud->GunButtons[4], "Barrier"},
+                             Step{hud->GranadeButtons, "Granade"}, Step{hud->GunButtons[0], "Pistol"}}) {
+        SCOPED_TRACE(step.kind);
+        touch(*step.button);
+        ASSERT_EQ(gun->weaponType, step.kind);
+        EXPECT_EQ(markedButton(), step.button);
+        EXPECT_EQ(step.button->transform().child(0)->gameObject().name(), "Count") << "the count stays first";
+    }
+    // The mark follows the gun however the weapon changed; a kind no button stands for shows none.
+    gun->WeaponChange("ShotGun");
+    e.frame(kFrame);
+    EXPECT_EQ(markedButton(), hud->GunButtons[2]);
+    gun->weaponType = "Flamer";
+    e.frame(kFrame);
+    EXPECT_EQ(markedButton(), nullptr);
+    EXPECT_EQ(EventSystem::current()->currentSelected(), hud->GunButtons[0]) << "the UI selection is not the mark";
+}
+
+TEST_F(ShippedHud, WhileTheScreenIsOpenTheFireKeysDoNothing) {
+    gun->Ammo_Mine = 3;
+    hud->AmmoCountUpdate();
+    touch(*hud->GunButtons[5]);
+    ASSERT_EQ(gun->weaponType, "Mine");
+    tap(Key::Escape);
+    ASSERT_TRUE(screenObject->activeSelf());
+    Input::get().pressKey(Key::Space);
+    run(1);
+    EXPECT_FALSE(triggerPulled());
+    Input::get().releaseKey(Key::Space);
+    run(1);
+    EXPECT_EQ(gun->Ammo_Mine, 3) << "no mine placed at time scale 0";
+    EXPECT_TRUE(screenObject->activeSelf());
+
+    // With a pad, the press that submits "Resume" is the screen's: it fires neither then nor on release.
+    television(true);
+    ASSERT_EQ(screen->RestartAndResumeText->text, "Resume");
+    ASSERT_EQ(EventSystem::current()->currentSelected(), screen->DefaultButton);
+    Input::get().pressKey(Key::JoystickButton0);
+    run(1);
+    EXPECT_FALSE(screenObject->activeSelf());
+    EXPECT_FALSE(triggerPulled());
+    Input::get().releaseKey(Key::JoystickButton0);
+    run(60);
+    EXPECT_EQ(gun->Ammo_Mine, 3);
+
+    // The next press is play again.
+    tap(Key::JoystickButton0);
+    EXPECT_EQ(gun->Ammo_Mine, 2);
+}
+
+TEST_F(ShippedHud, RapidFireHeldIntoThePauseAndLetGoThereStopsOnResume) {
+    gun->Ammo_Uzi = 120;
+    hud->AmmoCountUpdate();
+    touch(*hud->GunButtons[1]);
+    ASSERT_EQ(gun->weaponType, "Uzi");
+    Input::get().pressKey(Key::Space);
+    run(20);
+    tap(Key::Escape);
+    ASSERT_TRUE(screenObject->activeSelf());
+    Input::get().releaseKey(Key::Space);
+    run(2);
+    tap(Key::Return);   // "Resume"
+    ASSERT_FALSE(screenObject->activeSelf());
+    run(1);
+    EXPECT_FALSE(triggerPulled());
+    const int resumed = gun->Ammo_Uzi;
+    run(60);
+    EXPECT_EQ(gun->Ammo_Uzi, resumed) << "no stream without the key held";
 }
 
 }  // namespace
