@@ -339,4 +339,45 @@ TEST_F(ShippedHud, RapidFireHeldIntoThePauseAndLetGoThereStopsOnResume) {
     EXPECT_EQ(gun->Ammo_Uzi, resumed) << "no stream without the key held";
 }
 
+TEST_F(ShippedHud, UpgradeMessagesShowForAFewSecondsFadeAndComeOneAfterTheOther) {
+    ASSERT_NE(hud->UpgradeText, nullptr);
+    Text& text = *hud->UpgradeText->getComponent<Text>();
+    e.frame(kFrame);
+    EXPECT_EQ(text.color.a, 0.0f) << "nothing shows before the first message";
+
+    // Two rows of the upgrade table reached in one frame.
+    hud->UpgradeUnlocked("UZI UNLOCKED");
+    hud->UpgradeUnlocked("SHOTGUN UNLOCKED");
+    EXPECT_EQ(text.text, "UZI UNLOCKED");
+    run(30);
+    EXPECT_EQ(text.text, "UZI UNLOCKED");
+    EXPECT_GT(text.color.a, 0.9f) << "on show";
+
+    int frames = 30;
+    float alphaBefore = text.color.a;
+    while (text.text == "UZI UNLOCKED" && frames < 600) {
+        alphaBefore = text.color.a;
+        run(1);
+        ++frames;
+    }
+    EXPECT_EQ(text.text, "SHOTGUN UNLOCKED") << "the second follows the first";
+    EXPECT_GE(frames, 120) << "the first stays for a few seconds";
+    EXPECT_LT(frames, 360);
+    EXPECT_LT(alphaBefore, 0.1f) << "the first faded out before the second came";
+
+    run(60);
+    EXPECT_EQ(text.text, "SHOTGUN UNLOCKED");
+    EXPECT_GT(text.color.a, 0.9f);
+    run(360);
+    EXPECT_EQ(text.color.a, 0.0f) << "gone once shown";
+    const Animator* animator = hud->UpgradeText->getComponent<Animator>();
+    EXPECT_EQ(animator->currentStateName(), animator->controller->defaultState);
+
+    // A later message shows at once.
+    hud->UpgradeUnlocked("MINES UNLOCKED");
+    run(30);
+    EXPECT_EQ(text.text, "MINES UNLOCKED");
+    EXPECT_GT(text.color.a, 0.9f);
+}
+
 }  // namespace
