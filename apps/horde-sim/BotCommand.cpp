@@ -190,7 +190,8 @@ std::string botHelp() {
            "      the game-over screen, reads it, then restarts (the default), returns to the menu or stops;\n"
            "      a death after T, or with the time over, ends the run on that screen. --stored-kills starts\n"
            "      the run's store with that lifetime kill count. Prints one JSON line: level, seed,\n"
-           "      gameSeconds, frames, wave, kills, score, bestCombo, health, dead, realTimeFactor (game\n"
+           "      gameSeconds, frames, wave, kills, score, bestCombo, damage (the character's damage level\n"
+           "      at the end: 0 unhurt, 1.0 dead), dead, realTimeFactor (game\n"
            "      seconds per wall-clock second), afterDeath, giveUp, lives, deaths, ended (time, gameOver or\n"
            "      menu), credits (the wallet), pickups and pickupsByType (collected: gone idle under the\n"
            "      character before their time ran out), weaponsUsed (in the order of first shot), upgrades\n"
@@ -282,7 +283,7 @@ nlohmann::json BotCommand::Report::toJson() const {
     j["kills"] = kills;
     j["score"] = score;
     j["bestCombo"] = bestCombo;
-    j["health"] = std::round(static_cast<double>(health) * 10000.0) / 10000.0;
+    j["damage"] = std::round(static_cast<double>(health) * 10000.0) / 10000.0;
     j["dead"] = dead;
     j["realTimeFactor"] = std::round(realTimeFactor * 10.0) / 10.0;
     j["afterDeath"] = afterDeath;

@@ -427,6 +427,9 @@ TEST_F(Level1Bot, PlaysThroughTheHudToTheGameOverScreenAndRepeatsItself) {
         EXPECT_EQ(r.deaths, 1);
         EXPECT_EQ(r.lives, 1);
         EXPECT_TRUE(r.dead);
+        const nlohmann::json j = r.toJson();
+        EXPECT_EQ(j.value("damage", -1.0), 1.0) << "the damage level: 1.0 is dead";
+        EXPECT_FALSE(j.contains("health"));
 
         // It ended on the screen it read, and the screen shows what the level kept.
         EXPECT_TRUE(r.gameOver);
