@@ -286,7 +286,9 @@ void ButtonController::fireControl() {
 
 void ButtonController::update() {
     engine::Input& input = engine::Input::get();
-    if (input.getKeyUp(engine::Key::LeftArrow)) {
+    // The open screen's own navigation takes the arrows; they must not switch weapons under it.
+    const bool arrows = !screenOpen();
+    if (arrows && input.getKeyUp(engine::Key::LeftArrow)) {
         if (tappedOnceLeft) {
             switchWeapon(false);
         } else {
@@ -295,7 +297,7 @@ void ButtonController::update() {
             invoke(&ButtonController::ResetDoubleTap, kDoubleTapWindow);
         }
     }
-    if (input.getKeyUp(engine::Key::RightArrow)) {
+    if (arrows && input.getKeyUp(engine::Key::RightArrow)) {
         if (tappedOnceRight) {
             switchWeapon(true);
         } else {

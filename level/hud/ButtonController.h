@@ -20,10 +20,11 @@ class gunScript;
 //
 // The UI selection is not the weapon: the weapon buttons stay outside pad navigation (level data), so
 // the pad's first button fires instead of clicking them, and `HeldWeaponMark` shows the weapon held.
-// While the game-over and pause screen is open the fire keys belong to it: the HUD passes neither their
-// presses nor their releases to the gun, nor the press that closed the screen (its submit runs before
-// the HUD's frame). A trigger still pulled when the screen opened is let go in the first frame of play
-// without a fire key held, so rapid fire does not stream on after a pause.
+// While the game-over and pause screen is open the arrows and the fire keys belong to it: no double tap
+// switches weapons under it, and the HUD passes neither the fire keys' presses nor their releases to the
+// gun, nor the press that closed the screen (its submit runs before the HUD's frame). A trigger still
+// pulled when the screen opened is let go in the first frame of play without a fire key held, so rapid
+// fire does not stream on after a pause.
 //
 // Upgrade messages are shown one at a time: one that comes while another is on show (its animation away
 // from its resting state) waits, in order, for that one to end.

@@ -319,6 +319,28 @@ TEST_F(ShippedHud, WhileTheScreenIsOpenTheFireKeysDoNothing) {
     EXPECT_EQ(gun->Ammo_Mine, 2);
 }
 
+TEST_F(ShippedHud, TheArrowsWorkTheOpenScreenAndSwitchNoWeaponUnderIt) {
+    ASSERT_GT(gun->Ammo_Granade, 0);
+    tap(Key::Escape);
+    ASSERT_TRUE(screenObject->activeSelf());
+    e.frame(kFrame);
+    GameObject* resume = EventSystem::current()->currentSelected();
+    for (int key : {Key::RightArrow, Key::LeftArrow, Key::RightArrow, Key::RightArrow}) tap(key);
+    EXPECT_EQ(gun->weaponType, "Pistol");
+    EXPECT_FALSE(hud->tappedOnceLeft || hud->tappedOnceRight);
+    EXPECT_NE(EventSystem::current()->currentSelected(), nullptr);
+    EXPECT_NE(EventSystem::current()->currentSelected()->transform().parent(), nullptr);
+    EXPECT_EQ(&EventSystem::current()->currentSelected()->transform().parent()->gameObject(), screenObject)
+        << "the selection stays on the screen's buttons";
+
+    EventSystem::current()->setSelected(resume);
+    tap(Key::Return);
+    ASSERT_FALSE(screenObject->activeSelf());
+    tap(Key::RightArrow);
+    tap(Key::RightArrow);
+    EXPECT_EQ(gun->weaponType, "Granade") << "in play the double tap switches again";
+}
+
 TEST_F(ShippedHud, RapidFireHeldIntoThePauseAndLetGoThereStopsOnResume) {
     gun->Ammo_Uzi = 120;
     hud->AmmoCountUpdate();
