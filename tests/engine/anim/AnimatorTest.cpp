@@ -314,6 +314,7 @@ TEST_F(AnimatorFixture, CurvesDriveAChildsTransformAndAComponentsFieldsFromEvery
                 {"name": "Faded", "duration": 1.0, "curves": [
                   {"component": "EventTarget", "field": "tint", "keys": [ {"time": 0, "value": [1, 1, 1, 0]} ]} ]} ],
               "transitions": [ {"from": "Grow", "to": "Faded", "conditions": [ {"param": "Fade", "mode": "if"} ]} ] })");
+    ASSERT_FALSE(HasFatalFailure());
     GameObject* body = e.scenes().activeScene()->createObject("Body", &object->transform());
     GameObject* model = e.scenes().activeScene()->createObject("Model", &body->transform());
     model->transform().setLocalScale({5, 5, 5});
@@ -354,6 +355,7 @@ TEST_F(AnimatorFixture, ACurveWithoutItsObjectComponentOrFieldIsReportedOnceAndS
                 {"component": "EventTarget", "field": "tint", "keys": [ {"time": 0, "value": 0.5} ]},
                 {"component": "EventTarget", "field": "label", "keys": [ {"time": 0, "value": 1} ]},
                 {"component": "EventTarget", "field": "level", "keys": [ {"time": 0, "value": 3} ]} ]} ] })");
+    ASSERT_FALSE(HasFatalFailure());
     e.log().setEcho(false);
     e.log().drain();
     frames(20);
