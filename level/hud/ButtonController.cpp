@@ -80,6 +80,8 @@ void ButtonController::onLoad() {
         malformed(gameObject(), "GunButtons[0] is missing or carries no Button");
     }
     currentSelectedWeapon = 0;
+    // Room for a burst of messages up front: a queued message moves in, so play allocates nothing here.
+    upgradeQueue_.reserve(8);
 }
 
 gunScript* ButtonController::gun() const { return Player ? Player->getComponent<gunScript>() : nullptr; }
