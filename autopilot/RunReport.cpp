@@ -29,7 +29,7 @@ nlohmann::json RunReport::toJson() const {
     j["kills"] = kills;
     j["score"] = score;
     j["bestCombo"] = bestCombo;
-    j["health"] = std::round(static_cast<double>(health) * 10000.0) / 10000.0;
+    j["damage"] = std::round(static_cast<double>(health) * 10000.0) / 10000.0;
     j["dead"] = dead;
     j["realTimeFactor"] = std::round(realTimeFactor * 10.0) / 10.0;
     j["afterDeath"] = afterDeath;

@@ -9,6 +9,13 @@
 #include "services/PreferenceKeys.h"
 
 void _GLOBAL::UPDATE_GAME_CREDITS(std::int32_t Credit) {
+    const std::uint64_t store = services::GameState::storeSerial();
+    if (readFrom_ != store) {
+        if (services::GameState::hasKey(services::keys::GameCredits)) {
+            GAME_CREDITS = services::GameState::getInt(services::keys::GameCredits);
+        }
+        readFrom_ = store;
+    }
     // Widened so that a reward near the limit cannot wrap the balance to a large negative one.
     const std::int64_t sum = static_cast<std::int64_t>(GAME_CREDITS) + Credit;
     constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
@@ -22,6 +29,7 @@ void _GLOBAL::UPDATE_GAME_CREDITS(std::int32_t Credit) {
 }
 
 void _GLOBAL::LOAD_GAME_CREDITS() {
+    readFrom_ = services::GameState::storeSerial();
     if (services::GameState::hasKey(services::keys::GameCredits)) {
         GAME_CREDITS = services::GameState::getInt(services::keys::GameCredits);
         return;

@@ -1,7 +1,10 @@
 #pragma once
 // The credits wallet and the hair chosen in the front end. Both live in statics for the whole run and are
 // shared by every scene; the balance is written through to the preference store on every change, so the
-// stored balance always equals the one in memory. Main thread only.
+// stored balance always equals the one in memory. The wallet never writes a balance it has not read: a
+// level started before any menu start holds 0 in memory, and its first pickup would otherwise store 1
+// over what the player owns, so the first change against a store not read yet takes the stored balance
+// first. Main thread only.
 #include <cstdint>
 
 namespace engine {
@@ -20,7 +23,13 @@ public:
 
     /// Adds `Credit` (negative to spend) to the balance, logs it and stores it. Checks nothing: the caller
     /// makes sure a purchase is covered. The sum stops at the int32 limits rather than wrapping round.
+    /// Before the first change against a store the wallet has not read, a balance stored there replaces
+    /// the one in memory (a store without one keeps memory's, 0 in a run that has loaded nothing).
     static void UPDATE_GAME_CREDITS(std::int32_t Credit);
     /// Reads the stored balance; a store without one gets 0 written and the balance becomes 0.
     static void LOAD_GAME_CREDITS();
+
+private:
+    /// The serial of the store whose balance the wallet holds; 0 before any read.
+    static inline std::uint64_t readFrom_ = 0;
 };

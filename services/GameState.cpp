@@ -20,4 +20,6 @@ void GameState::setString(std::string_view key, std::string_view text) {
     PreferenceStore::instance().setString(key, text);
 }
 
+std::uint64_t GameState::storeSerial() { return PreferenceStore::instance().serial(); }
+
 }  // namespace services

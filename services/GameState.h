@@ -24,6 +24,8 @@ public:
     static std::string getString(std::string_view key);
     /// Stores `text` under `key`, committed when it returns.
     static void setString(std::string_view key, std::string_view text);
+    /// The `serial` of the store the calls go to: it changes when the store is reopened.
+    static std::uint64_t storeSerial();
 };
 
 }  // namespace services

@@ -334,7 +334,16 @@ void PreferenceStore::Impl::close() {
 
 PreferenceStore::PreferenceStore() : PreferenceStore(defaultPath()) {}
 
-PreferenceStore::PreferenceStore(fs::path file) : impl_(std::make_unique<Impl>(std::move(file))) { impl_->open(); }
+namespace {
+std::uint64_t nextSerial() {
+    static std::uint64_t last = 0;
+    return ++last;
+}
+}  // namespace
+
+PreferenceStore::PreferenceStore(fs::path file) : impl_(std::make_unique<Impl>(std::move(file))), serial_(nextSerial()) {
+    impl_->open();
+}
 
 PreferenceStore::~PreferenceStore() = default;
 

@@ -47,6 +47,9 @@ public:
     const std::filesystem::path& file() const;
     /// Whether the store could not use its file and keeps its values in memory for this process only.
     bool inMemory() const;
+    /// Tells this store apart from every other opened in the process [>= 1], so a cache of stored values
+    /// notices a store reopened (even on the same file) and reads again.
+    std::uint64_t serial() const { return serial_; }
     /// The open SQLite connection (an `sqlite3*`), for services/*.cpp that keep a table of their own in the
     /// same database; null when not even a memory store could be opened. Owned by the store: it dangles
     /// after `reset`, so fetch it anew for every use.
@@ -66,6 +69,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    std::uint64_t serial_;
 };
 
 }  // namespace services

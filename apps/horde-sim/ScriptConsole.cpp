@@ -236,7 +236,7 @@ const std::vector<ScriptConsole::Command>& ScriptConsole::commands() {
          &ScriptConsole::call, true},
         {"object", "PATH",
          "{\"name\", \"tag\", \"active\", \"activeInHierarchy\", \"position\", \"rotation\" (world, Euler degrees), "
-         "\"children\" (names)}.",
+         "\"scale\" (local), \"children\" (names)}.",
          &ScriptConsole::object, true},
         {"children", "PATH", "The children in order: [{\"name\", \"active\"}].", &ScriptConsole::children, true},
         {"find", "NAME", "The path of the first active object named NAME, or null.", &ScriptConsole::find, true},
@@ -474,6 +474,8 @@ json ScriptConsole::object(Args& a) {
     out["activeInHierarchy"] = o.activeInHierarchy();
     out["position"] = vec3Json(t.position());
     out["rotation"] = vec3Json(t.eulerAngles());
+    // Local: a model shrunk to nothing under a parent of any size reads as 0 here.
+    out["scale"] = vec3Json(t.localScale());
     out["children"] = std::move(children);
     return out;
 }

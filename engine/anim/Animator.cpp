@@ -6,6 +6,8 @@
 #include "engine/anim/AnimationSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 
@@ -296,10 +298,101 @@ void Animator::step(float dt) {
                 if (controller->parameters()[c.parameter].kind == AnimatorParameterKind::Trigger) params_[c.parameter].b = false;
             }
             enter(t.to, &t);
+            applyCurves();
             return;
         }
     }
     fresh_ = false;
+    applyCurves();
+}
+
+namespace {
+
+/// The object at a '/'-separated chain of child names below `from`; null when a step is missing.
+GameObject* below(GameObject& from, std::string_view path) {
+    GameObject* at = &from;
+    while (!path.empty() && at != nullptr) {
+        const std::size_t slash = path.find('/');
+        const std::string_view step = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        GameObject* next = nullptr;
+        const Transform& t = at->transform();
+        for (std::size_t i = 0; i < t.childCount() && next == nullptr; ++i) {
+            if (t.child(i)->gameObject().name() == step) next = &t.child(i)->gameObject();
+        }
+        at = next;
+    }
+    return at;
+}
+
+int widthOf(FieldKind k) {
+    switch (k) {
+        case FieldKind::Float: return 1;
+        case FieldKind::Vec2: return 2;
+        case FieldKind::Vec3: return 3;
+        case FieldKind::Vec4: return 4;
+        default: return 0;
+    }
+}
+
+template <class V>
+void writeIfChanged(void* slot, const V& v) {
+    V& field = *static_cast<V*>(slot);
+    if (field != v) field = v;
+}
+
+}  // namespace
+
+void Animator::applyCurves() {
+    const AnimatorState* s = state(state_);
+    if (s == nullptr || s->curves.empty()) return;
+    const float t = clipTime();
+    for (const AnimationCurve& curve : s->curves) applyCurve(curve, t);
+}
+
+void Animator::applyCurve(const AnimationCurve& curve, float t) {
+    GameObject* target = below(gameObject(), curve.path);
+    if (target == nullptr) {
+        curveWarning(curve, "no object at \"" + curve.path + "\"");
+        return;
+    }
+    const glm::vec4 v = curve.sample(t);
+    if (curve.component == "Transform") {
+        Transform& tr = target->transform();
+        const glm::vec3 v3(v);
+        if (curve.field == "localScale") {
+            if (tr.localScale() != v3) tr.setLocalScale(v3);
+        } else if (tr.localPosition() != v3) {
+            tr.setLocalPosition(v3);
+        }
+        return;
+    }
+    Component* c = target->getComponent(curve.component);
+    const FieldInfo* f = c ? c->typeInfo().findField(curve.field) : nullptr;
+    if (f == nullptr) {
+        curveWarning(curve, c ? "no field " + curve.field + " on " + curve.component : "no " + curve.component + " on " + target->path());
+        return;
+    }
+    if (widthOf(f->kind) != curve.width) {
+        curveWarning(curve, curve.component + "." + curve.field + " is a " + fieldKindName(f->kind) +
+                                ", its keys are of width " + std::to_string(curve.width));
+        return;
+    }
+    void* slot = f->in(*c);
+    switch (f->kind) {
+        case FieldKind::Float: writeIfChanged(slot, v.x); break;
+        case FieldKind::Vec2: writeIfChanged(slot, glm::vec2(v)); break;
+        case FieldKind::Vec3: writeIfChanged(slot, glm::vec3(v)); break;
+        case FieldKind::Vec4: writeIfChanged(slot, v); break;
+        default: break;
+    }
+}
+
+void Animator::curveWarning(const AnimationCurve& curve, const std::string& what) {
+    const std::string key = "curve:" + curve.path + ":" + curve.component + "." + curve.field;
+    if (std::find(warned_.begin(), warned_.end(), key) != warned_.end()) return;
+    warned_.push_back(key);
+    Log::get().warning("Animator on " + gameObject().path() + ": curve " + curve.component + "." + curve.field + ": " + what);
 }
 
 }  // namespace engine

@@ -8,7 +8,11 @@
 //   2. the state's events whose time was passed (over (previous, now]; on a state's first step from 0
 //      inclusive; in every cycle of a looping state) call their operation, in time order;
 //   3. at most one transition is taken: the first, in the controller's order, whose conditions hold and
-//      whose exit time (if any) allows it; the triggers it tests are consumed and the new state starts at 0.
+//      whose exit time (if any) allows it; the triggers it tests are consumed and the new state starts at 0;
+//   4. the curves of the state now current set their values for its clip position (a cross-fade blends
+//      poses only: curves follow the current state alone). A curve writes only a value that differs from
+//      the one in place, so a held pose costs no transform change; a curve whose object, component or
+//      field is missing is reported once and skipped.
 //
 // A trigger stays set until a transition consumes it (or resetTrigger). Parameter values and the state
 // go back to the controller's defaults when the Animator is switched off, unless `keepStateOnDisable`.
@@ -79,6 +83,10 @@ private:
     bool conditionsHold(const AnimatorTransition& t) const;
     bool exitTimeAllows(const AnimatorTransition& t, float before, float now) const;
     bool fireEvents(float before, float now);
+    void applyCurves();
+    void applyCurve(const AnimationCurve& curve, float t);
+    /// Logs `what` about a curve once per curve and Animator.
+    void curveWarning(const AnimationCurve& curve, const std::string& what);
     const AnimatorState* state(int i) const;
 
     const AnimatorController* bound_ = nullptr;

@@ -101,7 +101,69 @@ bool parseMode(const std::string& text, AnimatorConditionMode& out) {
     return true;
 }
 
+/// A key's value: a number or a list of 2 to 4 numbers; sets `width` on the first key and holds the
+/// others to it.
+bool keyValue(Reader& r, const json& v, glm::vec4& out, int& width, bool first) {
+    int n = 0;
+    if (v.is_number()) {
+        out.x = v.get<float>();
+        n = 1;
+    } else if (v.is_array() && v.size() >= 2 && v.size() <= 4) {
+        for (const json& x : v) {
+            if (!x.is_number()) return r.fail(r.at("value"), "must hold numbers only");
+            out[n++] = x.get<float>();
+        }
+    } else {
+        return r.fail(r.at("value"), "must be a number or a list of 2 to 4 numbers");
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!std::isfinite(out[i])) return r.fail(r.at("value"), "must hold finite numbers");
+    }
+    if (first) width = n;
+    else if (n != width) return r.fail(r.at("value"), "has " + std::to_string(n) + " numbers; the first key has " + std::to_string(width));
+    return true;
+}
+
+bool parseCurve(Reader& r, AnimationCurve& c, std::string& error) {
+    if (!r.isObject() || !r.onlyKeys({"path", "component", "field", "keys"}) || !r.string("path", c.path, false) ||
+        !r.string("component", c.component, true) || !r.string("field", c.field, true) || !r.array("keys", true)) {
+        return false;
+    }
+    const json& keys = r["keys"];
+    if (keys.empty()) return r.fail(r.at("keys"), "must list at least one key");
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        Reader kr(keys[k], item(r.at("keys"), k), error);
+        AnimationCurve::Key key;
+        if (!kr.isObject() || !kr.onlyKeys({"time", "value"}) || !kr.number("time", key.time, true, 0.0f)) return false;
+        if (key.time > 1.0f) return kr.fail(kr.at("time"), "must lie in [0, 1] (normalised time)");
+        if (!kr.has("value")) return kr.fail(kr.at("value"), "is required");
+        if (!keyValue(kr, kr["value"], key.value, c.width, k == 0)) return false;
+        if (!c.keys.empty() && key.time < c.keys.back().time) return kr.fail(kr.at("time"), "must not be earlier than the key before");
+        c.keys.push_back(key);
+    }
+    if (c.component == "Transform") {
+        if (c.field != "localPosition" && c.field != "localScale") {
+            return r.fail(r.at("field"), "is \"" + c.field + "\"; a Transform curve drives localPosition or localScale");
+        }
+        if (c.width != 3) return r.fail(r.at("keys"), "a Transform curve needs 3 numbers in each value");
+    }
+    return true;
+}
+
 }  // namespace
+
+glm::vec4 AnimationCurve::sample(float t) const {
+    if (keys.empty()) return glm::vec4(0.0f);
+    if (!(t > keys.front().time)) return keys.front().value;
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        const Key& b = keys[i];
+        if (t > b.time) continue;
+        const Key& a = keys[i - 1];
+        const float span = b.time - a.time;
+        return span > 0.0f ? a.value + (b.value - a.value) * ((t - a.time) / span) : b.value;
+    }
+    return keys.back().value;
+}
 
 int AnimatorController::parameterIndex(std::string_view name) const {
     for (std::size_t i = 0; i < parameters_.size(); ++i) if (parameters_[i].name == name) return static_cast<int>(i);
@@ -190,9 +252,10 @@ std::unique_ptr<AnimatorController> AnimatorController::fromJson(const json& j, 
     for (std::size_t i = 0; i < states.size(); ++i) {
         Reader r(states[i], item("states", i), error);
         AnimatorState s;
-        if (!r.isObject() || !r.onlyKeys({"name", "duration", "loop", "speed", "events"}) ||
+        if (!r.isObject() || !r.onlyKeys({"name", "duration", "loop", "speed", "events", "curves"}) ||
             !r.string("name", s.name, true) || !r.number("duration", s.duration, false, 0.0f) ||
-            !r.boolean("loop", s.loop) || !r.number("speed", s.speed, false, 0.0f) || !r.array("events", false)) {
+            !r.boolean("loop", s.loop) || !r.number("speed", s.speed, false, 0.0f) || !r.array("events", false) ||
+            !r.array("curves", false)) {
             return failed();
         }
         if (s.duration <= 0.0f) { r.fail(r.at("duration"), "must be greater than 0"); return failed(); }
@@ -220,6 +283,15 @@ std::unique_ptr<AnimatorController> AnimatorController::fromJson(const json& j, 
             }
             std::stable_sort(s.events.begin(), s.events.end(),
                              [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+        }
+        if (r.has("curves")) {
+            const json& curves = r["curves"];
+            for (std::size_t k = 0; k < curves.size(); ++k) {
+                Reader cr(curves[k], item(r.at("curves"), k), error);
+                AnimationCurve curve;
+                if (!parseCurve(cr, curve, error)) return failed();
+                s.curves.push_back(std::move(curve));
+            }
         }
         c->states_.push_back(std::move(s));
     }

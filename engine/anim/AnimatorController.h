@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <glm/vec4.hpp>
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/data/Asset.h"
@@ -36,12 +37,35 @@ struct AnimationEvent {
     Value arg;                     ///< None when the event gives no argument.
 };
 
+/// Over its state's clip, one value of the animated object or of an object below it follows a line
+/// through keys: the local position or scale of its transform, or a number or vector field of one of its
+/// components (a Text's colour, say). Between keys the value is interpolated linearly; before the first
+/// and after the last it holds that key's value.
+struct AnimationCurve {
+    struct Key {
+        float time = 0.0f;          ///< [0, 1] of the state's duration.
+        glm::vec4 value{0.0f};      ///< The first `width` entries are used.
+    };
+    /// The object driven: child names from the animated object joined by '/'; empty for the object itself.
+    std::string path;
+    /// "Transform" for the object's transform, else the type name of one of its components.
+    std::string component;
+    /// "localPosition" or "localScale" of a Transform; else a reflected float, vec2, vec3 or vec4 field.
+    std::string field;
+    int width = 1;                  ///< Numbers in each key's value [1 .. 4]; the field's kind must match.
+    std::vector<Key> keys;          ///< At least one, sorted by time.
+
+    /// The value at clip position `t` [0, 1].
+    glm::vec4 sample(float t) const;
+};
+
 struct AnimatorState {
     std::string name;
     float duration = 1.0f;         ///< Length of one cycle [seconds at speed 1, > 0].
     bool loop = false;             ///< Repeats; otherwise holds its last pose once normalised time reaches 1.
     float speed = 1.0f;            ///< Playback rate [>= 0], multiplied by the Animator's.
     std::vector<AnimationEvent> events;   ///< Sorted by time.
+    std::vector<AnimationCurve> curves;   ///< Values the state drives while it is the current one.
 };
 
 enum class AnimatorConditionMode : int { Greater, Less, Equals, NotEqual, If, IfNot };
@@ -92,11 +116,16 @@ public:
     ///   { "name": "Zombie", "defaultState": "Walk",
     ///     "parameters": [ {"name": "Speed", "type": "float", "default": 0}, {"name": "Attack", "type": "trigger"} ],
     ///     "states": [ {"name": "Walk", "duration": 1.2, "loop": true},
-    ///                 {"name": "Attack", "duration": 1.0, "events": [ {"time": 0.5, "op": "attackplayer"} ]} ],
+    ///                 {"name": "Attack", "duration": 1.0, "events": [ {"time": 0.5, "op": "attackplayer"} ]},
+    ///                 {"name": "Grow", "duration": 0.5, "curves": [ {"path": "Model", "component": "Transform",
+    ///                   "field": "localScale", "keys": [ {"time": 0, "value": [0, 0, 0]},
+    ///                                                    {"time": 1, "value": [1, 1, 1]} ]} ]} ],
     ///     "transitions": [ {"from": "Walk", "to": "Attack", "conditions": [ {"param": "Attack", "mode": "if"} ]},
     ///                      {"from": "Attack", "to": "Walk", "exitTime": 1.0, "duration": 0.1} ] }
     /// Parameter types: float, int, bool, trigger. Condition modes: greater, less, equals, notEqual, if, ifNot.
-    /// Optional state keys: loop (false), speed (1), events; transition keys: conditions, exitTime,
+    /// Optional state keys: loop (false), speed (1), events, curves (a curve's path is optional, its
+    /// component and field are checked when the Animator first drives them; each key's value is a
+    /// number or a list of 2 to 4 numbers, the same width in every key); transition keys: conditions, exitTime,
     /// duration (0), canInterrupt (false), canTransitionToSelf (false). A "type" key, when present, must
     /// read "AnimatorController". Unknown keys are errors.
     static std::unique_ptr<AnimatorController> fromJson(const nlohmann::json& j, std::string& error);

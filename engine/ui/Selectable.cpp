@@ -27,7 +27,9 @@ bool Selectable::isSelected() const {
 glm::vec4 Selectable::stateColor() const {
     if (!interactable) return disabledColor;
     if (pressed_) return pressedColor;
-    if (isSelected()) return selectedColor;
+    // A control outside navigation is selected as a mark for code only; the pad cannot act on it, so
+    // showing it as the pad's target would mislead.
+    if (navigation != Navigation::None && isSelected()) return selectedColor;
     return normalColor;
 }
 

@@ -13,7 +13,9 @@ namespace engine {
 // pressed state.
 class Selectable : public Component {
 public:
-    /// Whether pad navigation may move the selection onto this control.
+    /// Whether the pad works this control: Automatic, navigation steps onto it and submit clicks it;
+    /// None, only pointers and code do (code may still select it, but the pad's submit leaves it alone
+    /// and no selection frame is drawn around it).
     enum class Navigation : int { None = 0, Automatic = 1 };
 
     bool interactable = true;                             ///< Reacts to clicks and edits. Level data.
@@ -30,7 +32,8 @@ public:
     bool isPressed() const { return pressed_; }
     /// A pointer went down on (true) or released (false) the control.
     void setPressed(bool pressed) { pressed_ = pressed; }
-    /// The tint for the present state: disabled, else pressed, else selected, else normal.
+    /// The tint for the present state: disabled, else pressed, else selected (navigation not None),
+    /// else normal.
     glm::vec4 stateColor() const;
 
     /// Every active, enabled selectable, in the order they became so.

@@ -114,6 +114,9 @@ bool UiInputModule::submit() {
     EventSystem* es = getComponent<EventSystem>();
     Selectable* s = es ? es->currentSelectable() : nullptr;
     if (s == nullptr || !s->isActiveAndEnabled()) return false;
+    // A control outside navigation holds the selection as a mark only (a HUD selects its first weapon
+    // button so): the pad's first button is then the game's fire control, never a click on it.
+    if (s->navigation == Selectable::Navigation::None) return false;
     if (auto* button = dynamic_cast<Button*>(s)) return button->click();
     if (auto* field = dynamic_cast<InputField*>(s)) {
         field->activate();

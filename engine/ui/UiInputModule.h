@@ -22,7 +22,9 @@ class Selectable;
 //      two goes past `moveThreshold` or changes direction (edge-triggered: holding the stick is one
 //      step). At most one step a frame, so a keyboard whose arrows also feed the axes steps once.
 //   2. The pad's first button (key 330) or Enter (13) pressed submits the selection: a Button is
-//      clicked, an InputField starts its edit.
+//      clicked, an InputField starts its edit. A selection on a control whose navigation is None is
+//      left alone: such a control takes pointers and code only, so a screen whose controls are all
+//      outside navigation (the in-level HUD) leaves those keys to the game.
 // While an InputField being edited holds the selection, arrows and submit leave it alone and Enter ends
 // the edit.
 //
@@ -53,7 +55,7 @@ public:
 
     /// One navigation step of the selection; true when the selection changed.
     bool move(MoveDirection direction);
-    /// Submits the selection; true when a control took it.
+    /// Submits the selection; true when a control took it (never one whose navigation is None).
     bool submit();
 
     /// The control a step from `from` in `direction` [unit vector, canvas axes, y up] goes to, or null.

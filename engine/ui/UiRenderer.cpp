@@ -196,7 +196,8 @@ void UiRenderer::drawObject(const GameObject& o, float scale, UiDrawList& list) 
         } else if (image) {
             drawImage(*image, min, max, glm::vec4(1.0f), list);
         }
-        if (control && control->interactable && control->isSelected()) {
+        // The frame shows where the pad's submit goes; a control outside navigation never takes it.
+        if (control && control->interactable && control->navigation != Selectable::Navigation::None && control->isSelected()) {
             list.addFrame(min - 3.0f * px, max + 3.0f * px, 3.0f * px, selectionFrame);
         }
         if (text && !textDone) {

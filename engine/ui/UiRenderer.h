@@ -22,7 +22,7 @@ class UiDrawList;
 //   Image        its sprite (or plain colour) over its rect; a filled image only its fill amount,
 //                cut along x, along y or as a pie around the centre
 //   Button       its Image (or a plain panel without one) tinted by the button's state colour; selected
-//                it gets a light frame, pressed it sinks a little
+//                it gets a light frame (unless its navigation is None), pressed it sinks a little
 //   Slider       a dark track, the fill up to its value in its Image's colour, and a handle when it is
 //                interactable
 //   InputField   a light box, its display text (the Text beside it gives size and colour), a caret while

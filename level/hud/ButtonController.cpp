@@ -25,6 +25,17 @@ constexpr AmmoByName kAmmoByName[] = {
     {"Shield", &gunScript::Ammo_Barrier},  {"Mine", &gunScript::Ammo_Mine},       {"RocketLauncher", &gunScript::Ammo_Rocket},
 };
 
+/// The weapon kind (a `weaponType` of the gun) a weapon button stands for, by the button's name.
+struct KindByName {
+    std::string_view button;
+    std::string_view kind;
+};
+constexpr KindByName kKindByName[] = {
+    {"Pistol", "Pistol"}, {"Uzi", "Uzi"},   {"ShotGun", "ShotGun"},       {"Barrel", "Barrel"},
+    {"Shield", "Barrier"}, {"Mine", "Mine"}, {"RocketLauncher", "Rocket"},
+};
+constexpr std::string_view kGranade = "Granade";
+
 engine::Button* buttonOn(engine::GameObject* o) { return o ? o->getComponent<engine::Button>() : nullptr; }
 
 void malformed(const engine::GameObject& hud, const std::string& what) {
@@ -42,7 +53,8 @@ void ButtonController::describe(engine::Schema<ButtonController>& s) {
         .field("UpgradeText", &ButtonController::UpgradeText)
         .field("currentSelectedWeapon", &ButtonController::currentSelectedWeapon)
         .field("tappedOnceLeft", &ButtonController::tappedOnceLeft)
-        .field("tappedOnceRight", &ButtonController::tappedOnceRight);
+        .field("tappedOnceRight", &ButtonController::tappedOnceRight)
+        .field("HeldWeaponMark", &ButtonController::HeldWeaponMark);
     s.op("WeaponSelect", &ButtonController::WeaponSelect)
         .op("CheckIfCanWeaponSelect", &ButtonController::CheckIfCanWeaponSelect)
         .op("ResetDoubleTap", &ButtonController::ResetDoubleTap)
@@ -68,6 +80,8 @@ void ButtonController::onLoad() {
         malformed(gameObject(), "GunButtons[0] is missing or carries no Button");
     }
     currentSelectedWeapon = 0;
+    // Room for a burst of messages up front: a queued message moves in, so play allocates nothing here.
+    upgradeQueue_.reserve(8);
 }
 
 gunScript* ButtonController::gun() const { return Player ? Player->getComponent<gunScript>() : nullptr; }
@@ -107,6 +121,25 @@ void ButtonController::UpgradeUnlocked(std::string text) {
         malformed(gameObject(), "UpgradeText is not set");
         return;
     }
+    if (upgradeShowing() || !upgradeQueue_.empty()) {
+        upgradeQueue_.push_back(std::move(text));
+        return;
+    }
+    showUpgrade(std::move(text));
+}
+
+bool ButtonController::upgradeShowing() const {
+    const auto* animator = UpgradeText ? UpgradeText->getComponent<engine::Animator>() : nullptr;
+    // An animator that does not run would never end the message: the next one replaces it at once.
+    if (!animator || !animator->controller || !animator->isActiveAndEnabled()) return false;
+    const auto& states = animator->controller->states();
+    const int rest = animator->controller->defaultStateIndex();
+    const bool atRest = rest >= 0 && static_cast<std::size_t>(rest) < states.size() &&
+                        animator->currentStateName() == states[static_cast<std::size_t>(rest)].name;
+    return animator->getBool("Upgrade") || !atRest;
+}
+
+void ButtonController::showUpgrade(std::string text) {
     if (auto* label = UpgradeText->getComponent<engine::Text>()) label->text = std::move(text);
     else malformed(gameObject(), UpgradeText->path() + " (UpgradeText) carries no Text");
     if (auto* animator = UpgradeText->getComponent<engine::Animator>()) animator->setTrigger("Upgrade");
@@ -194,9 +227,70 @@ void ButtonController::switchWeapon(bool right) {
     ResetDoubleTap();
 }
 
+bool ButtonController::screenOpen() const { return GameOverScreenObject && GameOverScreenObject->activeInHierarchy(); }
+
+engine::GameObject* ButtonController::buttonOfKind(std::string_view kind) const {
+    if (kind == kGranade) return GranadeButtons;
+    for (engine::GameObject* button : GunButtons) {
+        if (!button) continue;
+        for (const KindByName& row : kKindByName) {
+            if (row.kind == kind && button->name() == row.button) return button;
+        }
+    }
+    return nullptr;
+}
+
+void ButtonController::markHeldWeapon() {
+    if (!HeldWeaponMark) return;
+    const gunScript* g = gun();
+    if (!g || (marked_ && g->weaponType == markedWeapon_)) return;
+    markedWeapon_ = g->weaponType;
+    marked_ = true;
+    engine::GameObject* button = buttonOfKind(markedWeapon_);
+    if (!button) {
+        HeldWeaponMark->setActive(false);
+        return;
+    }
+    if (HeldWeaponMark->transform().parent() != &button->transform()) {
+        // Last child: the ammunition count stays the button's first child, and the mark is drawn over it.
+        HeldWeaponMark->transform().setParent(&button->transform(), false);
+    }
+    HeldWeaponMark->setActive(true);
+}
+
+void ButtonController::fireControl() {
+    engine::Input& input = engine::Input::get();
+    const bool fireDown = input.getKeyDown(engine::Key::JoystickButton0) || input.getKeyDown(engine::Key::Space);
+    const bool fireUp = input.getKeyUp(engine::Key::JoystickButton0) || input.getKeyUp(engine::Key::Space);
+    const bool fireHeld = input.getKey(engine::Key::JoystickButton0) || input.getKey(engine::Key::Space);
+    // The press that submitted the screen's Resume closed it earlier in this very frame.
+    if (screenOpen() || screenWasOpen_) return;
+    const bool releasedUnseen = fireHeld_ && !fireHeld && !fireUp;
+    if (!fireDown && !fireUp && !releasedUnseen) return;
+    gunScript* g = gun();
+    if (!g) {
+        malformed(gameObject(), "no gun for the fire control");
+        return;
+    }
+    if (releasedUnseen) {
+        g->ButtonTriggerUp();
+        fireHeld_ = false;
+    }
+    if (fireDown) {
+        g->ButtonTriggerDown();
+        fireHeld_ = true;
+    }
+    if (fireUp) {
+        g->ButtonTriggerUp();
+        fireHeld_ = false;
+    }
+}
+
 void ButtonController::update() {
     engine::Input& input = engine::Input::get();
-    if (input.getKeyUp(engine::Key::LeftArrow)) {
+    // The open screen's own navigation takes the arrows; they must not switch weapons under it.
+    const bool arrows = !screenOpen();
+    if (arrows && input.getKeyUp(engine::Key::LeftArrow)) {
         if (tappedOnceLeft) {
             switchWeapon(false);
         } else {
@@ -205,7 +299,7 @@ void ButtonController::update() {
             invoke(&ButtonController::ResetDoubleTap, kDoubleTapWindow);
         }
     }
-    if (input.getKeyUp(engine::Key::RightArrow)) {
+    if (arrows && input.getKeyUp(engine::Key::RightArrow)) {
         if (tappedOnceRight) {
             switchWeapon(true);
         } else {
@@ -218,15 +312,12 @@ void ButtonController::update() {
         pause();
         engine::Log::get().info("pausemenuhere");
     }
-    const bool fireDown = input.getKeyDown(engine::Key::JoystickButton0) || input.getKeyDown(engine::Key::Space);
-    const bool fireUp = input.getKeyUp(engine::Key::JoystickButton0) || input.getKeyUp(engine::Key::Space);
-    if (fireDown || fireUp) {
-        gunScript* g = gun();
-        if (!g) {
-            malformed(gameObject(), "no gun for the fire control");
-            return;
-        }
-        if (fireDown) g->ButtonTriggerDown();
-        if (fireUp) g->ButtonTriggerUp();
+    fireControl();
+    screenWasOpen_ = screenOpen();
+    markHeldWeapon();
+    if (!upgradeQueue_.empty() && UpgradeText && !upgradeShowing()) {
+        std::string next = std::move(upgradeQueue_.front());
+        upgradeQueue_.erase(upgradeQueue_.begin());
+        showUpgrade(std::move(next));
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Behaviour.h"
@@ -16,6 +17,17 @@ class gunScript;
 // The cycle runs over the weapon buttons in `GunButtons` order with the grenade button (-1) between the
 // last and the first. A step through disabled buttons gives up after one full cycle, so with no button
 // enabled at all the double tap changes nothing. Borrows every object it names.
+//
+// The UI selection is not the weapon: the weapon buttons stay outside pad navigation (level data), so
+// the pad's first button fires instead of clicking them, and `HeldWeaponMark` shows the weapon held.
+// While the game-over and pause screen is open the arrows and the fire keys belong to it: no double tap
+// switches weapons under it, and the HUD passes neither the fire keys' presses nor their releases to the
+// gun, nor the press that closed the screen (its submit runs before the HUD's frame). A trigger still
+// pulled when the screen opened is let go in the first frame of play without a fire key held, so rapid
+// fire does not stream on after a pause.
+//
+// Upgrade messages are shown one at a time: one that comes while another is on show (its animation away
+// from its resting state) waits, in order, for that one to end.
 class ButtonController : public engine::Behaviour {
     HORDE_TYPE(ButtonController)
 public:
@@ -28,6 +40,9 @@ public:
     int currentSelectedWeapon = 0;
     bool tappedOnceLeft = false;                         ///< A left tap waits for its second [<= 0.5 s of game time].
     bool tappedOnceRight = false;                        ///< A right tap waits for its second [<= 0.5 s of game time].
+    /// Marks the held weapon (`weaponType` of the gun): moved under that weapon's button as its last
+    /// child, hidden while no button stands for the weapon. Level data; optional.
+    engine::GameObject* HeldWeaponMark = nullptr;
 
     /// Makes a button the UI selection (-1 the grenade button, else the weapon button at `i`); no click.
     void WeaponSelect(int i);
@@ -56,4 +71,21 @@ private:
     gunScript* gun() const;
     /// Writes `ammo` to the button's first-child Text and enables the button exactly when it is not 0.
     void showAmmo(engine::GameObject& button, int ammo);
+    /// The fire keys of this frame, passed to the gun while no screen holds them.
+    void fireControl();
+    /// Whether the game-over and pause screen is open.
+    bool screenOpen() const;
+    /// The button that stands for a weapon kind (the grenade button for "Granade"); null for none.
+    engine::GameObject* buttonOfKind(std::string_view kind) const;
+    /// Puts `HeldWeaponMark` on the held weapon's button when the weapon changed.
+    void markHeldWeapon();
+    /// Whether an upgrade message is on show: its trigger waits or its animation is away from rest.
+    bool upgradeShowing() const;
+    void showUpgrade(std::string text);
+
+    bool screenWasOpen_ = false;       ///< The screen was open at the end of the HUD's last frame.
+    bool fireHeld_ = false;            ///< The HUD passed a fire press whose release it has not passed.
+    std::string markedWeapon_;         ///< The weapon `HeldWeaponMark` stands on; empty before the first mark.
+    bool marked_ = false;              ///< `markedWeapon_` has been set.
+    std::vector<std::string> upgradeQueue_;   ///< Messages waiting for the one on show, oldest first.
 };

@@ -230,4 +230,8 @@ TEST(HordeSimProcess, HelpDocumentsEveryCommand) {
         }
         EXPECT_TRUE(found) << "help lacks " << d;
     }
+    // The bot's report names the character's damage level for what it is.
+    EXPECT_NE(dashed.out.find("damage (the character's damage level"), std::string::npos);
+    EXPECT_EQ(dashed.out.find(", health,"), std::string::npos) << "no field is called health";
+    EXPECT_NE(dashed.out.find("\"scale\" (local)"), std::string::npos);
 }

@@ -268,6 +268,28 @@ TEST_F(HordeProgramTest, GamePadPluggedInMidLevelWalksAndFires) {
     }
 }
 
+TEST_F(HordeProgramTest, ThePadsSouthButtonResumesFromThePauseWithoutFiring) {
+    // Start pauses; the south button on the selected Resume closes the screen; a later press fires.
+    const fs::path script = writeScript("resume.txt",
+        "5 pad-attach\n"
+        "100 pad-down start\n"
+        "102 pad-up start\n"
+        "130 pad-down a\n"
+        "134 pad-up a\n");
+    const ProgramRun r = horde({"--scene", "Level1", "--frames", "170", "--size", "640x360", "--input-script", script.string(), "--report"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(r.report.is_object()) << r.out << r.err;
+    const json& rep = r.report;
+    if (rep["hud"] != true) {
+        noHud();
+        return;
+    }
+    ASSERT_TRUE(rep["pauseScreen"].is_object()) << rep.dump();
+    EXPECT_EQ(rep["pauseScreen"]["open"], false) << "resumed: " << rep.dump();
+    EXPECT_GE(rep["pauseScreen"]["framesOpen"].get<int>(), 27) << rep.dump();
+    EXPECT_EQ(rep["shotLine"]["framesShown"], 0) << "the press that resumed fired: " << rep.dump();
+}
+
 TEST_F(HordeProgramTest, LeavingTheWindowPausesTheLevel) {
     const fs::path script = writeScript("focus.txt", "20 key-down Right\n40 focus-lost\n");
     const ProgramRun r = horde({"--scene", "Level1", "--frames", "60", "--size", "320x180", "--input-script", script.string(), "--report"});

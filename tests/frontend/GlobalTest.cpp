@@ -82,6 +82,35 @@ TEST_F(Wallet, CreditsSurviveARestartOfTheStore) {
     EXPECT_EQ(_GLOBAL::GAME_CREDITS, 190);
 }
 
+TEST_F(Wallet, TheFirstChangeBeforeAnyLoadStartsFromTheStoredBalance) {
+    // A level started before any menu start: stored 500, one credit picked up.
+    GameState::setInt(keys::GameCredits, 500);
+    _GLOBAL::UPDATE_GAME_CREDITS(1);
+    EXPECT_EQ(_GLOBAL::GAME_CREDITS, 501);
+    EXPECT_EQ(GameState::getInt(keys::GameCredits), 501);
+    EXPECT_THAT(engine::Log::get().drain(), ::testing::Contains("New GAME_CREDITS value 501"));
+    _GLOBAL::UPDATE_GAME_CREDITS(1);
+    EXPECT_EQ(GameState::getInt(keys::GameCredits), 502);
+
+    // The menu start still loads, also after changes: the store decides.
+    GameState::setInt(keys::GameCredits, 70);
+    _GLOBAL::LOAD_GAME_CREDITS();
+    EXPECT_EQ(_GLOBAL::GAME_CREDITS, 70);
+
+    // Read once per store: the same file opened again by a new run is read again before its first change.
+    restart();
+    _GLOBAL::UPDATE_GAME_CREDITS(-20);
+    EXPECT_EQ(_GLOBAL::GAME_CREDITS, 50);
+    EXPECT_EQ(GameState::getInt(keys::GameCredits), 50);
+}
+
+TEST_F(Wallet, TheFirstChangeAgainstAStoreWithoutABalanceStartsFromMemory) {
+    ASSERT_FALSE(GameState::hasKey(keys::GameCredits));
+    _GLOBAL::UPDATE_GAME_CREDITS(1);
+    EXPECT_EQ(_GLOBAL::GAME_CREDITS, 1);
+    EXPECT_EQ(GameState::getInt(keys::GameCredits, -1), 1);
+}
+
 TEST_F(Wallet, AStoredBalanceIsReadNotReplaced) {
     GameState::setInt(keys::GameCredits, -7);  // the wallet checks nothing, also not what it reads
     _GLOBAL::LOAD_GAME_CREDITS();

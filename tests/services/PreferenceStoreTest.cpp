@@ -444,9 +444,12 @@ TEST_F(PreferenceStoreTest, GameStateForwardsToTheSharedStore) {
     store.setString(services::keys::GameCredits, "oops");
     EXPECT_EQ(GameState::getInt(services::keys::GameCredits, -1), -1) << "one key space for both routes";
 
+    const std::uint64_t before = GameState::storeSerial();
+    EXPECT_EQ(before, store.serial());
     PreferenceStore::reset(file);
     EXPECT_EQ(GameState::getString(services::keys::PlayDate), "01/02/2024 10:00:00");
     EXPECT_EQ(GameState::getString(services::keys::GameCredits), "oops");
+    EXPECT_NE(GameState::storeSerial(), before) << "the same file reopened is another store";
 }
 
 TEST(PreferenceKeysTest, ItemKeysAreThePrefixAndTheDecimalIndex) {

@@ -89,6 +89,28 @@ TEST(AnimatorControllerJson, BrokenDefinitionsNameTheField) {
          "transitions[0].conditions[0].threshold: is required"},
         {R"({"transitions": [ {"from": "Idle", "to": "Idle", "canTransitionToSelf": true, "exitTime": 1} ]})",
          "canTransitionToSelf: only applies to transitions from \"any state\""},
+        {R"({"states": [ {"name": "Idle", "curves": [ {"component": "Text", "field": "color", "keys": []} ]} ]})",
+         "states[0].curves[0].keys: must list at least one key"},
+        {R"({"states": [ {"name": "Idle", "curves": [ {"field": "color", "keys": [ {"time": 0, "value": 1} ]} ]} ]})",
+         "states[0].curves[0].component: is required"},
+        {R"({"states": [ {"name": "Idle", "curves": [ {"component": "Text", "field": "color", "keys": [ {"time": 2, "value": 1} ]} ]} ]})",
+         "states[0].curves[0].keys[0].time: must lie in [0, 1]"},
+        {R"({"states": [ {"name": "Idle", "curves": [ {"component": "Text", "field": "color",
+             "keys": [ {"time": 0.5, "value": 1}, {"time": 0.2, "value": 0} ]} ]} ]})",
+         "states[0].curves[0].keys[1].time: must not be earlier than the key before"},
+        {R"({"states": [ {"name": "Idle", "curves": [ {"component": "Text", "field": "color",
+             "keys": [ {"time": 0, "value": [1, 1, 1, 1]}, {"time": 1, "value": [1, 1, 1]} ]} ]} ]})",
+         "states[0].curves[0].keys[1].value: has 3 numbers; the first key has 4"},
+        {R"({"states": [ {"name": "Idle", "curves": [ {"component": "Text", "field": "color", "keys": [ {"time": 0, "value": "red"} ]} ]} ]})",
+         "states[0].curves[0].keys[0].value: must be a number or a list of 2 to 4 numbers"},
+        {R"({"states": [ {"name": "Idle", "curves": [ {"component": "Transform", "field": "localRotation",
+             "keys": [ {"time": 0, "value": [0, 0, 0]} ]} ]} ]})",
+         "states[0].curves[0].field: is \"localRotation\"; a Transform curve drives localPosition or localScale"},
+        {R"({"states": [ {"name": "Idle", "curves": [ {"component": "Transform", "field": "localScale",
+             "keys": [ {"time": 0, "value": 1} ]} ]} ]})",
+         "a Transform curve needs 3 numbers in each value"},
+        {R"({"states": [ {"name": "Idle", "curves": [ {"component": "Text", "field": "color", "keys": [ {"time": 0, "value": 1} ], "ease": 1} ]} ]})",
+         "states[0].curves[0].ease: unknown key"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.patch);
@@ -97,6 +119,35 @@ TEST(AnimatorControllerJson, BrokenDefinitionsNameTheField) {
         std::string error;
         EXPECT_EQ(AnimatorController::fromJson(def, error), nullptr);
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+TEST(AnimatorControllerJson, ACurveSamplesLinearlyBetweenItsKeysAndHoldsOutsideThem) {
+    std::string error;
+    auto c = AnimatorController::fromJson(json::parse(R"({
+      "states": [ {"name": "Grow", "curves": [
+        {"path": "Model", "component": "Transform", "field": "localScale",
+         "keys": [ {"time": 0.25, "value": [0, 0, 0]}, {"time": 0.75, "value": [2, 4, 6]} ]},
+        {"component": "Text", "field": "color", "keys": [ {"time": 0, "value": [1, 1, 1, 0.5]} ]},
+        {"component": "Light", "field": "range", "keys": [ {"time": 0.5, "value": 3}, {"time": 0.5, "value": 9} ]} ]} ]
+    })"), error);
+    ASSERT_TRUE(c) << error;
+    const auto& curves = c->states()[0].curves;
+    ASSERT_EQ(curves.size(), 3u);
+    EXPECT_EQ(curves[0].path, "Model");
+    EXPECT_EQ(curves[0].width, 3);
+    EXPECT_EQ(curves[1].path, "") << "the animated object itself";
+    EXPECT_EQ(curves[1].width, 4);
+    struct Case { int curve; float t; glm::vec4 value; };
+    const Case cases[] = {
+        {0, 0.0f, {0, 0, 0, 0}},   {0, 0.25f, {0, 0, 0, 0}}, {0, 0.5f, {1, 2, 3, 0}},
+        {0, 0.75f, {2, 4, 6, 0}},  {0, 1.0f, {2, 4, 6, 0}},  {1, 0.6f, {1, 1, 1, 0.5f}},
+        {2, 0.4f, {3, 0, 0, 0}},   {2, 0.5f, {3, 0, 0, 0}},  {2, 0.6f, {9, 0, 0, 0}},   // a step at 0.5
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.curve) + " at " + std::to_string(k.t));
+        const glm::vec4 v = curves[static_cast<std::size_t>(k.curve)].sample(k.t);
+        for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(v[i], k.value[i]);
     }
 }
 

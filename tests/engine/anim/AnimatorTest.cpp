@@ -20,10 +20,14 @@ class EventTarget : public Behaviour {
 public:
     int hits = 0;
     int total = 0;
+    float level = 0.0f;              ///< Driven by curves in the tests.
+    glm::vec4 tint{1.0f};            ///< Driven by curves in the tests.
+    std::string label;               ///< A field no curve can drive.
     void Hit() { ++hits; }
     void Add(int n) { total += n; }
     static void describe(Schema<EventTarget>& s) {
         s.inherit<Behaviour>();
+        s.field("level", &EventTarget::level).field("tint", &EventTarget::tint).field("label", &EventTarget::label);
         s.op("Hit", &EventTarget::Hit).op("Add", &EventTarget::Add);
     }
 };
@@ -296,4 +300,74 @@ TEST_F(AnimatorFixture, EventOperationThatDeactivatesTheObjectEndsTheStep) {
         EXPECT_FALSE(object->activeSelf());
         EXPECT_EQ(target->hits, 0);
     }
+}
+
+TEST_F(AnimatorFixture, CurvesDriveAChildsTransformAndAComponentsFieldsFromEveryEntryOfTheState) {
+    // A placed barrier: its model grows from nothing each time the object is switched on.
+    make(R"({ "defaultState": "Grow",
+              "parameters": [ {"name": "Fade", "type": "trigger"} ],
+              "states": [
+                {"name": "Grow", "duration": 1.0, "curves": [
+                  {"path": "Body/Model", "component": "Transform", "field": "localScale",
+                   "keys": [ {"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [2, 4, 8]} ]},
+                  {"component": "EventTarget", "field": "level", "keys": [ {"time": 0, "value": 0}, {"time": 1, "value": 1} ]} ]},
+                {"name": "Faded", "duration": 1.0, "curves": [
+                  {"component": "EventTarget", "field": "tint", "keys": [ {"time": 0, "value": [1, 1, 1, 0]} ]} ]} ],
+              "transitions": [ {"from": "Grow", "to": "Faded", "conditions": [ {"param": "Fade", "mode": "if"} ]} ] })");
+    ASSERT_FALSE(HasFatalFailure());
+    GameObject* body = e.scenes().activeScene()->createObject("Body", &object->transform());
+    GameObject* model = e.scenes().activeScene()->createObject("Model", &body->transform());
+    model->transform().setLocalScale({5, 5, 5});
+    frames(1);   // [0, 0.125]
+    EXPECT_EQ(model->transform().localScale(), glm::vec3(0.25f, 0.5f, 1.0f));
+    EXPECT_FLOAT_EQ(target->level, 0.125f);
+    frames(10);
+    EXPECT_EQ(model->transform().localScale(), glm::vec3(2, 4, 8)) << "held at its last key";
+    EXPECT_FLOAT_EQ(target->level, 1.0f);
+
+    // The state owns the value while it is current, held or not: a change made since is put back.
+    model->transform().setLocalScale({0, 0, 0});
+    frames(1);
+    EXPECT_EQ(model->transform().localScale(), glm::vec3(2, 4, 8));
+
+    // Another state's curves take over from the frame it is entered; the grow curves let go.
+    anim->setTrigger("Fade");
+    frames(1);
+    EXPECT_EQ(anim->currentStateName(), "Faded");
+    EXPECT_FLOAT_EQ(target->tint.a, 0.0f);
+    target->level = 7.0f;
+    frames(1);
+    EXPECT_FLOAT_EQ(target->level, 7.0f);
+
+    // Switched off and on, the object plays its default state from the start again.
+    object->setActive(false);
+    object->setActive(true);
+    frames(1);
+    EXPECT_EQ(anim->currentStateName(), "Grow");
+    EXPECT_EQ(model->transform().localScale(), glm::vec3(0.25f, 0.5f, 1.0f));
+}
+
+TEST_F(AnimatorFixture, ACurveWithoutItsObjectComponentOrFieldIsReportedOnceAndSkipped) {
+    make(R"({ "states": [ {"name": "A", "loop": true, "curves": [
+                {"path": "Missing", "component": "Transform", "field": "localPosition", "keys": [ {"time": 0, "value": [1, 2, 3]} ]},
+                {"component": "Light", "field": "range", "keys": [ {"time": 0, "value": 1} ]},
+                {"component": "EventTarget", "field": "speed", "keys": [ {"time": 0, "value": 1} ]},
+                {"component": "EventTarget", "field": "tint", "keys": [ {"time": 0, "value": 0.5} ]},
+                {"component": "EventTarget", "field": "label", "keys": [ {"time": 0, "value": 1} ]},
+                {"component": "EventTarget", "field": "level", "keys": [ {"time": 0, "value": 3} ]} ]} ] })");
+    ASSERT_FALSE(HasFatalFailure());
+    e.log().setEcho(false);
+    e.log().drain();
+    frames(20);
+    EXPECT_FLOAT_EQ(target->level, 3.0f) << "the good curve still runs";
+    EXPECT_EQ(target->tint, glm::vec4(1.0f)) << "a value of the wrong width is not written";
+    const auto lines = e.log().drain();
+    const auto count = [&](const std::string& text) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(count("curve Transform.localPosition: no object at \"Missing\""), 1);
+    EXPECT_EQ(count("curve Light.range: no Light on Zombie"), 1);
+    EXPECT_EQ(count("curve EventTarget.speed: no field speed on EventTarget"), 1);
+    EXPECT_EQ(count("EventTarget.tint is a 4-vector, its keys are of width 1"), 1);
+    EXPECT_EQ(count("EventTarget.label is a string"), 1);
 }

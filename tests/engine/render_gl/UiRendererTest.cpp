@@ -112,6 +112,13 @@ TEST_F(UiRendererTest, AButtonLooksDifferentWhenNormalPressedSelectedAndDisabled
     const auto [selected, selectedEdge] = sample();
     EXPECT_FALSE(near(selected, normal)) << "selected takes the selected tint";
     EXPECT_FALSE(near(selectedEdge, kBlack)) << "and a frame round the button";
+
+    // Selected by code but outside pad navigation (a HUD's weapon button): drawn as at rest.
+    button.navigation = Selectable::Navigation::None;
+    const auto [marked, markedEdge] = sample();
+    EXPECT_TRUE(near(marked, normal));
+    EXPECT_TRUE(near(markedEdge, kBlack)) << "no frame: the pad's submit does not go there";
+    button.navigation = Selectable::Navigation::Automatic;
     EventSystem::current()->clearSelection();
 
     button.interactable = false;

@@ -196,6 +196,34 @@ TEST_F(UiInputModuleTest, ThePadsFirstButtonAndEnterClickTheSelection) {
     EXPECT_EQ(UiInputModule::current(), other.getComponent<UiInputModule>());
 }
 
+TEST_F(UiInputModuleTest, ASelectionOutsideNavigationIsAMarkThePadDoesNotSubmit) {
+    // An in-level HUD selects its first weapon button by code while the pad's first button fires.
+    auto& weapon = control("Pistol", {200, 100});
+    weapon.navigation = Selectable::Navigation::None;
+    bind(weapon.onClick, "Hit");
+    auto& resume = control("Resume", {640, 360});
+    bind(resume.onClick, "Add", 1);
+    select(weapon);
+    for (int key : {Key::JoystickButton0, Key::Return}) {
+        SCOPED_TRACE(key);
+        press(key);
+        EXPECT_EQ(counter->hits, 0);
+        EXPECT_EQ(selected(), &weapon.gameObject()) << "the mark stays where the code put it";
+    }
+    EXPECT_FALSE(module->submit());
+    EXPECT_EQ(weapon.stateColor(), weapon.normalColor) << "no selected tint on a control the pad cannot work";
+
+    // The same press works a control the pad may reach, and a pointer still clicks the marked one.
+    select(resume);
+    press(Key::JoystickButton0);
+    EXPECT_EQ(counter->total, 1);
+    module->pointerDown(1, {200, 100});
+    module->pointerUp(1, {200, 100});
+    engine.frame(0.016f);
+    EXPECT_EQ(counter->hits, 1);
+    EXPECT_EQ(selected(), &resume.gameObject()) << "a pointer does not select a control outside navigation";
+}
+
 TEST_F(UiInputModuleTest, WithoutASelectionAStepPicksTheFirstSelectedOrTheFirstReachable) {
     auto& a = control("A", {200, 360});
     auto& b = control("B", {400, 360});

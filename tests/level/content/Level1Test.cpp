@@ -38,6 +38,7 @@
 #include "engine/render/TextureRecipe.h"
 #include "level/GameContent.h"
 #include "level/LevelTypes.h"
+#include "level/explosives/Barrier.h"
 #include "level/player/MainCharacterController.h"
 #include "level/cameras/SmoothFollow.h"
 #include "level/cameras/ShakeCamera.h"
@@ -141,6 +142,36 @@ TEST_F(Level1, EveryPoolIsARootWithIdleMembersOfItsKind) {
     }
     ASSERT_NE(gun->GranadeSpawn, nullptr);
     EXPECT_EQ(gun->GranadeSpawn->name(), "GranadeSpawn");
+}
+
+TEST_F(Level1, ABarrierPlacedAgainAfterItCollapsedGrowsItsModelBack) {
+    e.frame(kFrame);
+    GameObject& pool = root("BarrierPool");
+    GameObject& barrier = pool.transform().child(0)->gameObject();
+    auto* behaviour = barrier.getComponent<Barrier>();
+    ASSERT_NE(behaviour, nullptr);
+    Transform& model = barrier.transform().child(0)->gameObject().transform();
+    const glm::vec3 full = model.localScale();
+    ASSERT_GT(full.x * full.y * full.z, 0.0f);
+    auto run = [&](float seconds) {
+        for (int i = 0; i < static_cast<int>(std::lround(seconds / kFrame)); ++i) e.frame(kFrame);
+    };
+    for (int placement = 1; placement <= 3; ++placement) {
+        SCOPED_TRACE(placement);
+        barrier.transform().setPosition({6.0f, 0.0f, 6.0f});
+        barrier.setActive(true);
+        run(0.1f);
+        const glm::vec3 growing = model.localScale();
+        EXPECT_GT(growing.x, 0.0f) << "it grows from the moment it is placed";
+        EXPECT_LT(growing.x, full.x);
+        run(1.0f);
+        EXPECT_NEAR(glm::distance(model.localScale(), full), 0.0f, 1e-4f) << "full size once it is solid";
+        // Eleven strikes bring it below 0; a second later it is back in the pool, its model shrunk away.
+        behaviour->IsInactive(11);
+        run(1.1f);
+        ASSERT_FALSE(barrier.activeSelf());
+        EXPECT_EQ(model.localScale(), glm::vec3(0.0f));
+    }
 }
 
 TEST_F(Level1, CharacterCarriesTheGunFirstAndTheDeathObjectLast) {
@@ -394,6 +425,9 @@ TEST_F(Level1Bot, PlaysThroughTheHudToTheGameOverScreenAndRepeatsItself) {
         EXPECT_EQ(r.deaths, 1);
         EXPECT_EQ(r.lives, 1);
         EXPECT_TRUE(r.dead);
+        const nlohmann::json j = r.toJson();
+        EXPECT_EQ(j.value("damage", -1.0), 1.0) << "the damage level: 1.0 is dead";
+        EXPECT_FALSE(j.contains("health"));
 
         // It ended on the screen it read, and the screen shows what the level kept.
         EXPECT_TRUE(r.gameOver);

@@ -122,6 +122,27 @@ TEST_F(PickUps, OnlyThePlayerCollectsACreditWhichIsPaidAtOnce) {
     EXPECT_EQ(oneShots()[0].position, glm::vec3(0, 25, -10)) << "heard at the main camera";
 }
 
+TEST_F(PickUps, ACreditCollectedBeforeAnyMenuStartAddsToTheStoredBalance) {
+    services::GameState::setInt(services::keys::GameCredits, 500);
+    GameObject* credits = nullptr;
+    CharacterMover* player = nullptr;
+    load([&](Scene& s) {
+        GameObject* cam = object(s, "Main Camera", {0, 25, -10});
+        cam->setTag("MainCamera");
+        cam->addComponent<Camera>();
+        credits = pool(s, "CreditPool");
+        idlePickup(s, credits, "Credit");
+        player = walker(s, "Character", "Player", {0, 0, 10});
+    });
+    GameObject* c = drop(credits, "Credit", {5, 0, 0});
+    ASSERT_NE(c, nullptr);
+    player->transform().setPosition({0, 0, 0});
+    walk(player, 10.0f);
+    ASSERT_FALSE(c->activeSelf());
+    EXPECT_EQ(_GLOBAL::GAME_CREDITS, 501);
+    EXPECT_EQ(services::GameState::getInt(services::keys::GameCredits), 501) << "not 1";
+}
+
 TEST_F(PickUps, AnUncollectedPickupGoesAfterTwentySecondsAndCanBeDroppedAgain) {
     GameObject* credits = nullptr;
     load([&](Scene& s) {

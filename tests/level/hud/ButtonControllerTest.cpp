@@ -269,6 +269,33 @@ TEST_F(ButtonControllerTest, UpgradeMessagesArriveByNameAndFireTheUpgradeTrigger
     EXPECT_EQ(countText(hud->GunButtons[1]), "30");
 }
 
+TEST_F(ButtonControllerTest, MessagesThatArriveWhileOneIsOnShowWaitForItInOrder) {
+    auto* animator = upgradeText->getComponent<engine::Animator>();
+    engine::Text& text = *upgradeText->getComponent<engine::Text>();
+    hud->UpgradeUnlocked("ONE");
+    hud->UpgradeUnlocked("TWO");
+    run(1.0f);
+    hud->UpgradeUnlocked("THREE");
+    EXPECT_EQ(text.text, "ONE");
+    EXPECT_EQ(animator->currentStateName(), "Show");
+    std::vector<std::string> shown{text.text};
+    for (int i = 0; i < 500; ++i) {
+        frame();
+        if (text.text != shown.back()) {
+            shown.push_back(text.text);
+            EXPECT_EQ(animator->currentStateName(), "Show") << text.text << " starts a showing of its own";
+        }
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"ONE", "TWO", "THREE"}));
+    EXPECT_EQ(animator->currentStateName(), "Hidden");
+
+    // An animation that cannot run (switched off) would never end a message: the next replaces it.
+    animator->setEnabled(false);
+    hud->UpgradeUnlocked("FOUR");
+    hud->UpgradeUnlocked("FIVE");
+    EXPECT_EQ(text.text, "FIVE");
+}
+
 TEST_F(ButtonControllerTest, WeaponSelectMovesOnlyTheUiSelection) {
     ammo(0, 0, 0, 0, 0, 0, 3);
     hud->WeaponSelect(-1);

@@ -12,6 +12,8 @@
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/data/AssetRegistry.h"
@@ -119,6 +121,20 @@ protected:
         return *at;
     }
 
+    /// The gun's trigger (private: the fire control's own state).
+    bool triggerPulled() {
+        const FieldInfo* f = gun->typeInfo().findField("trigger");
+        if (!f) throw std::runtime_error("gunScript has no field trigger");
+        return *static_cast<const bool*>(f->in(*gun));
+    }
+    void television(bool on) {
+        Device::get().setUiMode(on ? UiMode::Television : UiMode::Normal);
+        Device::get().resetTelevisionTest();
+    }
+    void run(int frames) {
+        for (int i = 0; i < frames; ++i) e.frame(kFrame);
+    }
+
     std::filesystem::path home;
     Engine e;
     GameObject* hudObject = nullptr;
@@ -201,6 +217,189 @@ TEST_F(ShippedHud, AfterDeathTheRestartButtonReloadsTheLevel) {
     EXPECT_EQ(e.scenes().activeScene()->name(), "Level1");
     EXPECT_EQ(Time::get().timeScale(), 1.0f);
     EXPECT_EQ(GameObject::find("Character")->getComponent<MainCharacterController>()->Health, 0.01f);
+}
+
+TEST_F(ShippedHud, ThePadsFireButtonFiresTheWeaponHeldAndNeverClicksAWeaponButton) {
+    for (bool tv : {false, true}) {
+        SCOPED_TRACE(tv ? "television" : "touch device");
+        television(tv);
+        touch(*hud->GunButtons[0]);
+        hud->currentSelectedWeapon = 0;
+        gun->Ammo_Uzi = 60;
+        gun->Ammo_Shotgun = 5;
+        ASSERT_GT(gun->Ammo_Granade, 0);
+        hud->AmmoCountUpdate();
+
+        // A right double tap picks rapid fire; the presses move no UI selection over the weapon bar.
+        tap(Key::RightArrow);
+        tap(Key::RightArrow);
+        ASSERT_EQ(gun->weaponType, "Uzi");
+        Input::get().setAxis("Horizontal", -1.0f, tv ? AxisSource::Pad : AxisSource::Stick);
+        run(2);
+        Input::get().setAxis("Horizontal", 0.0f, tv ? AxisSource::Pad : AxisSource::Stick);
+        run(1);
+        EXPECT_EQ(EventSystem::current()->currentSelected(), hud->GunButtons[0]) << "where the HUD put it on load";
+
+        // Held, the pad's first button streams rapid fire; it clicks no button on the way.
+        Input::get().pressKey(Key::JoystickButton0);
+        run(30);
+        Input::get().releaseKey(Key::JoystickButton0);
+        run(1);
+        EXPECT_EQ(gun->weaponType, "Uzi");
+        EXPECT_LT(gun->Ammo_Uzi, 60);
+        EXPECT_FALSE(triggerPulled());
+
+        // A weapon chosen by touch, with no arrow used first, stays through a press of the fire button.
+        touch(*hud->GunButtons[2]);
+        tap(Key::JoystickButton0);
+        EXPECT_EQ(gun->weaponType, "ShotGun");
+        run(60);
+    }
+}
+
+TEST_F(ShippedHud, TheWeaponBarMarksTheWeaponHeld) {
+    GameObject* mark = hud->HeldWeaponMark;
+    ASSERT_NE(mark, nullptr);
+    auto markedButton = [&]() -> GameObject* {
+        if (!mark->activeInHierarchy() || !mark->transform().parent()) return nullptr;
+        return &mark->transform().parent()->gameObject();
+    };
+    EXPECT_EQ(markedButton(), hud->GunButtons[0]);
+    gun->Ammo_Shotgun = 5;
+    gun->Ammo_Barrier = 2;
+    hud->AmmoCountUpdate();
+    struct Step { GameObject* button; const char* kind; };
+    for (const Step& step : {Step{hud->GunButtons[2], "ShotGun"}, Step{hud->GunButtons[4], "Barrier"},
+                             Step{hud->GranadeButtons, "Granade"}, Step{hud->GunButtons[0], "Pistol"}}) {
+        SCOPED_TRACE(step.kind);
+        touch(*step.button);
+        ASSERT_EQ(gun->weaponType, step.kind);
+        EXPECT_EQ(markedButton(), step.button);
+        EXPECT_EQ(step.button->transform().child(0)->gameObject().name(), "Count") << "the count stays first";
+    }
+    // The mark follows the gun however the weapon changed; a kind no button stands for shows none.
+    gun->WeaponChange("ShotGun");
+    e.frame(kFrame);
+    EXPECT_EQ(markedButton(), hud->GunButtons[2]);
+    gun->weaponType = "Flamer";
+    e.frame(kFrame);
+    EXPECT_EQ(markedButton(), nullptr);
+    EXPECT_EQ(EventSystem::current()->currentSelected(), hud->GunButtons[0]) << "the UI selection is not the mark";
+}
+
+TEST_F(ShippedHud, WhileTheScreenIsOpenTheFireKeysDoNothing) {
+    gun->Ammo_Mine = 3;
+    hud->AmmoCountUpdate();
+    touch(*hud->GunButtons[5]);
+    ASSERT_EQ(gun->weaponType, "Mine");
+    tap(Key::Escape);
+    ASSERT_TRUE(screenObject->activeSelf());
+    Input::get().pressKey(Key::Space);
+    run(1);
+    EXPECT_FALSE(triggerPulled());
+    Input::get().releaseKey(Key::Space);
+    run(1);
+    EXPECT_EQ(gun->Ammo_Mine, 3) << "no mine placed at time scale 0";
+    EXPECT_TRUE(screenObject->activeSelf());
+
+    // With a pad, the press that submits "Resume" is the screen's: it fires neither then nor on release.
+    television(true);
+    ASSERT_EQ(screen->RestartAndResumeText->text, "Resume");
+    ASSERT_EQ(EventSystem::current()->currentSelected(), screen->DefaultButton);
+    Input::get().pressKey(Key::JoystickButton0);
+    run(1);
+    EXPECT_FALSE(screenObject->activeSelf());
+    EXPECT_FALSE(triggerPulled());
+    Input::get().releaseKey(Key::JoystickButton0);
+    run(60);
+    EXPECT_EQ(gun->Ammo_Mine, 3);
+
+    // The next press is play again.
+    tap(Key::JoystickButton0);
+    EXPECT_EQ(gun->Ammo_Mine, 2);
+}
+
+TEST_F(ShippedHud, TheArrowsWorkTheOpenScreenAndSwitchNoWeaponUnderIt) {
+    ASSERT_GT(gun->Ammo_Granade, 0);
+    tap(Key::Escape);
+    ASSERT_TRUE(screenObject->activeSelf());
+    e.frame(kFrame);
+    GameObject* resume = EventSystem::current()->currentSelected();
+    for (int key : {Key::RightArrow, Key::LeftArrow, Key::RightArrow, Key::RightArrow}) tap(key);
+    EXPECT_EQ(gun->weaponType, "Pistol");
+    EXPECT_FALSE(hud->tappedOnceLeft || hud->tappedOnceRight);
+    EXPECT_NE(EventSystem::current()->currentSelected(), nullptr);
+    EXPECT_NE(EventSystem::current()->currentSelected()->transform().parent(), nullptr);
+    EXPECT_EQ(&EventSystem::current()->currentSelected()->transform().parent()->gameObject(), screenObject)
+        << "the selection stays on the screen's buttons";
+
+    EventSystem::current()->setSelected(resume);
+    tap(Key::Return);
+    ASSERT_FALSE(screenObject->activeSelf());
+    tap(Key::RightArrow);
+    tap(Key::RightArrow);
+    EXPECT_EQ(gun->weaponType, "Granade") << "in play the double tap switches again";
+}
+
+TEST_F(ShippedHud, RapidFireHeldIntoThePauseAndLetGoThereStopsOnResume) {
+    gun->Ammo_Uzi = 120;
+    hud->AmmoCountUpdate();
+    touch(*hud->GunButtons[1]);
+    ASSERT_EQ(gun->weaponType, "Uzi");
+    Input::get().pressKey(Key::Space);
+    run(20);
+    tap(Key::Escape);
+    ASSERT_TRUE(screenObject->activeSelf());
+    Input::get().releaseKey(Key::Space);
+    run(2);
+    tap(Key::Return);   // "Resume"
+    ASSERT_FALSE(screenObject->activeSelf());
+    run(1);
+    EXPECT_FALSE(triggerPulled());
+    const int resumed = gun->Ammo_Uzi;
+    run(60);
+    EXPECT_EQ(gun->Ammo_Uzi, resumed) << "no stream without the key held";
+}
+
+TEST_F(ShippedHud, UpgradeMessagesShowForAFewSecondsFadeAndComeOneAfterTheOther) {
+    ASSERT_NE(hud->UpgradeText, nullptr);
+    Text& text = *hud->UpgradeText->getComponent<Text>();
+    e.frame(kFrame);
+    EXPECT_EQ(text.color.a, 0.0f) << "nothing shows before the first message";
+
+    // Two rows of the upgrade table reached in one frame.
+    hud->UpgradeUnlocked("UZI UNLOCKED");
+    hud->UpgradeUnlocked("SHOTGUN UNLOCKED");
+    EXPECT_EQ(text.text, "UZI UNLOCKED");
+    run(30);
+    EXPECT_EQ(text.text, "UZI UNLOCKED");
+    EXPECT_GT(text.color.a, 0.9f) << "on show";
+
+    int frames = 30;
+    float alphaBefore = text.color.a;
+    while (text.text == "UZI UNLOCKED" && frames < 600) {
+        alphaBefore = text.color.a;
+        run(1);
+        ++frames;
+    }
+    EXPECT_EQ(text.text, "SHOTGUN UNLOCKED") << "the second follows the first";
+    EXPECT_GE(frames, 120) << "the first stays for a few seconds";
+    EXPECT_LT(frames, 360);
+    EXPECT_LT(alphaBefore, 0.1f) << "the first faded out before the second came";
+
+    run(60);
+    EXPECT_EQ(text.text, "SHOTGUN UNLOCKED");
+    EXPECT_GT(text.color.a, 0.9f);
+    run(360);
+    EXPECT_EQ(text.color.a, 0.0f) << "gone once shown";
+    const Animator* animator = hud->UpgradeText->getComponent<Animator>();
+    EXPECT_EQ(animator->currentStateName(), animator->controller->defaultState);
+
+    // A later message shows at once.
+    hud->UpgradeUnlocked("MINES UNLOCKED");
+    run(30);
+    EXPECT_EQ(text.text, "MINES UNLOCKED");
+    EXPECT_GT(text.color.a, 0.9f);
 }
 
 }  // namespace
