@@ -23,7 +23,7 @@
 #include "engine/core/Transform.h"
 #include "engine/data/AssetRegistry.h"
 #include "engine/core/Event.h"
-#include "engine/data/FieldJson.h"
+#include "engine/data/ObjectPath.h"
 #include "engine/core/TypeInfo.h"
 #include "engine/input/Device.h"
 #include "engine/input/Input.h"
