@@ -5,10 +5,13 @@ find_package(Threads REQUIRED)
 find_package(glm CONFIG REQUIRED)
 find_package(nlohmann_json 3 CONFIG REQUIRED)
 find_package(SQLite3 REQUIRED)
-find_package(GTest REQUIRED)
-find_package(benchmark CONFIG REQUIRED)
+if(HORDE_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(HORDE_BUILD_BENCH)
+  find_package(benchmark CONFIG REQUIRED)
+endif()
 find_package(SDL2 CONFIG REQUIRED)
-find_package(CURL REQUIRED)
 
 # Bullet's own config file is broken on Debian; the FindBullet module works.
 find_package(Bullet REQUIRED)
@@ -25,7 +28,14 @@ foreach(lib Recast Detour DetourCrowd DetourTileCache)
   target_link_libraries(horde_recast INTERFACE ${RECAST_${lib}_LIBRARY})
 endforeach()
 
-pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
-pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+
+# The online parts (the account and game-service clients, horde-server) talk HTTP and keep secrets; nothing
+# links these yet. The folder that first needs them calls this before linking CURL::libcurl,
+# PkgConfig::HTTPLIB or PkgConfig::SODIUM, so a build without those parts needs none of the packages.
+macro(horde_find_online_deps)
+  find_package(CURL REQUIRED)
+  pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET GLOBAL libsodium)
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
+endmacro()

@@ -345,7 +345,7 @@ json objectRefJson(const GameObject* o) {
     if (!p.empty()) return json{{"ref", p}};
     const GameObject& top = const_cast<GameObject*>(o)->transform().root().gameObject();
     if (Engine* e = Engine::currentOrNull()) {
-        const std::string name = e->assets().prefabName(top);
+        const std::string name = AssetRegistry::of(*e).prefabName(top);
         if (!name.empty()) {
             const std::string below = pathBelow(top, *o);
             return json{{"prefab", below.empty() ? name : name + "/" + below}};
@@ -399,7 +399,7 @@ json scalarJson(FieldKind kind, const FieldInfo& f, const void* slot) {
 class LoadedScenes : public RefResolver {
 public:
     LoadedScenes()
-        : RefResolver(Engine::currentOrNull() ? &Engine::currentOrNull()->assets() : nullptr, TypeRegistry::global()) {}
+        : RefResolver(Engine::currentOrNull() ? &AssetRegistry::of(*Engine::currentOrNull()) : nullptr, TypeRegistry::global()) {}
     GameObject* object(std::string_view path, std::string& error) override {
         GameObject* o = follow(loadedRoots(), path, error);
         if (!o) error += " in the loaded scenes";

@@ -9,6 +9,8 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Event.h"
+#include "engine/core/FieldCopy.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -16,8 +18,6 @@
 #include "engine/data/Asset.h"
 #include "engine/data/AssetRegistry.h"
 #include "engine/data/DataTypes.h"
-#include "engine/core/Event.h"
-#include "engine/data/FieldCopy.h"
 #include "engine/data/FieldJson.h"
 #include "engine/data/JsonFile.h"
 #include "engine/data/RefResolver.h"
@@ -409,12 +409,15 @@ void SceneLoader::install(Engine& engine) {
     registerDataTypes(TypeRegistry::global());
     Engine* e = &engine;
     engine.scenes().setSource([e](Scene& scene, const std::string& name, std::string& error) {
-        return SceneLoader(e->assets()).loadScene(scene, name, error);
+        return SceneLoader(AssetRegistry::of(*e)).loadScene(scene, name, error);
     });
-    const fs::path file = engine.assets().contentRoot() / "scenes" / "build.json";
+    const fs::path& root = AssetRegistry::of(engine).contentRoot();
+    const fs::path file = root / "scenes" / "build.json";
     std::vector<std::string> names;
     std::string error;
-    if (readBuildList(file, SceneLoader(engine.assets()).displayPath(file), names, error)) {
+    if (root.empty()) {
+        engine.log().error("no build list: no content folder is set");
+    } else if (readBuildList(file, SceneLoader(AssetRegistry::of(engine)).displayPath(file), names, error)) {
         engine.scenes().setBuildList(std::move(names));
     } else {
         engine.log().error("no build list: " + error);
@@ -474,6 +477,10 @@ bool SceneLoader::loadScene(Scene& scene, std::string_view name, std::string& er
         error = "no scene named " + inQuotes(name) + " (not a valid scene name)";
         return false;
     }
+    if (assets_.contentRoot().empty()) {
+        error = "no scene named " + inQuotes(name) + " (no content folder is set)";
+        return false;
+    }
     const fs::path file = assets_.contentRoot() / "scenes" / (std::string(name) + ".json");
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) {
@@ -528,6 +535,10 @@ std::unique_ptr<GameObject> SceneLoader::loadPrefab(std::string_view name, std::
         error = "unknown prefab " + inQuotes(name) + " (not a valid prefab name)";
         return nullptr;
     }
+    if (assets_.contentRoot().empty()) {
+        error = "unknown prefab " + inQuotes(name) + " (no content folder is set)";
+        return nullptr;
+    }
     const fs::path file = assets_.contentRoot() / "prefabs" / (std::string(name) + ".json");
     const std::string display = displayPath(file);
     std::error_code ec;
@@ -569,6 +580,7 @@ std::unique_ptr<GameObject> SceneLoader::loadPrefab(std::string_view name, std::
 }
 
 bool SceneLoader::loadAssetFiles(std::vector<std::unique_ptr<Asset>>& out, std::string& error) {
+    if (assets_.contentRoot().empty()) return true;   // no content folder, no asset files
     const fs::path dir = assets_.contentRoot() / "assets";
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return true;

@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         engine::TypeRegistry::global().add<AllKinds>().add<Swatch>().add<Needy>();
         engine.log().setEcho(false);
-        engine.assets().setContentRoot(HORDE_TEST_FIXTURES);
+        engine::AssetRegistry::of(engine).setContentRoot(HORDE_TEST_FIXTURES);
         engine::SceneLoader::install(engine);
     }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "DataTest.h"
+#include "engine/data/AssetRegistry.h"
 #include "engine/data/FieldJson.h"
 #include "engine/data/Probe.h"
 
@@ -193,13 +194,13 @@ TEST_F(DataTest, ResolvePathWalksNamesAndIndexes) {
         SCOPED_TRACE(o->path());
         EXPECT_EQ(resolvePath(pathOf(*o)), o);
     }
-    EXPECT_EQ(pathOf(*engine.assets().prefab("Marker")), "");
+    EXPECT_EQ(pathOf(*AssetRegistry::of(engine).prefab("Marker")), "");
 }
 
 TEST_F(DataTest, OperationArgumentsFromAndToJson) {
     Scene& s = load("Good");
     GameObject* player = s.findRoot("Player");
-    Swatch* red = engine.assets().get<Swatch>("Red");
+    Swatch* red = AssetRegistry::of(engine).get<Swatch>("Red");
     struct Case {
         ValueKind kind;
         const char* json;
