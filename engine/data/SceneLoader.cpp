@@ -121,6 +121,8 @@ public:
     void applyFields();
     /// Faults every required field left null or empty in `o` and its children.
     void checkRequired(const GameObject& o);
+    /// Faults every component of `o` and its children that lacks a sibling it needs.
+    void checkNeeds(const GameObject& o);
 
 private:
     struct PendingFields {
@@ -376,6 +378,17 @@ void FileLoad::checkRequired(const GameObject& o) {
     for (std::size_t i = 0; i < o.transform().childCount(); ++i) checkRequired(o.transform().child(i)->gameObject());
 }
 
+void FileLoad::checkNeeds(const GameObject& o) {
+    for (const auto& c : o.components()) {
+        for (auto need : c->typeInfo().needs) {
+            if (o.getComponent(need()) != nullptr) continue;
+            fault(componentAt(o.path(), c->typeInfo().name),
+                  "needs a component " + inQuotes(need().name) + " on the same object, and it has none");
+        }
+    }
+    for (std::size_t i = 0; i < o.transform().childCount(); ++i) checkNeeds(o.transform().child(i)->gameObject());
+}
+
 // The asset files: references name assets only (of these files or already registered).
 class AssetFilesLoad : public RefResolver {
 public:
@@ -517,6 +530,7 @@ bool SceneLoader::loadSceneFile(Scene& scene, const fs::path& file, std::string&
         // Only scenes: a template may leave a required value to the overrides of its instances.
         if (!load.faults.any()) {
             for (GameObject* root : load.roots) load.checkRequired(*root);
+            for (GameObject* root : load.roots) load.checkNeeds(*root);
         }
         if (load.faults.any()) {
             error = load.faults.text();
@@ -567,6 +581,8 @@ std::unique_ptr<GameObject> SceneLoader::loadPrefab(std::string_view name, std::
             load.ownPrefab = std::string(name);
             load.ownRoot = root.get();
             if (!load.faults.any()) load.applyFields();
+            // A template is copied as it is at run time, so it must carry what its components need.
+            if (!load.faults.any()) load.checkNeeds(*root);
         }
         if (load.faults.any()) {
             error = refused + load.faults.text();

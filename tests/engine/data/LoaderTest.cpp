@@ -253,6 +253,13 @@ const BadFile kBadFiles[] = {
     {"MissingRequired",
      {"object \"Lamp\" component \"Needy\" field \"drops\": required value missing (empty)",
       "object \"NeedyBox\" component \"Needy\" field \"Light\": required value missing (null)"}},
+    // A component's declared sibling is checked wherever it sits, in a scene and in a prefab template.
+    {"NeedsMissing",
+     {"fixtures/scenes/NeedsMissing.json: object \"Rig/Arm\" component \"Fitted\": needs a component \"Probe\" "
+      "on the same object, and it has none"}},
+    {"NeedsMissingInPrefab",
+     {"prefab \"LooseFitted\" refused: fixtures/prefabs/LooseFitted.json: object \"LooseFitted\" component "
+      "\"Fitted\": needs a component \"Probe\" on the same object"}},
     {"TwoFaults",
      {"object \"A\" component \"Probe\" field \"count\": expected integer, got string",
       "object \"B\" component \"Probe\" field \"label\": expected string, got number 4"}},
@@ -284,6 +291,15 @@ TEST_F(DataTest, RequiredValuesMayComeFromAnInstanceOverride) {
     EXPECT_EQ(n->Light, s.findRoot("Lamp"));
     EXPECT_EQ(n->drops, std::vector<GameObject*>{s.root(1)});
     EXPECT_EQ(AssetRegistry::of(engine).prefab("NeedyBox")->getComponent<datatest::Needy>()->Light, nullptr);
+}
+
+TEST_F(DataTest, ASiblingGivenInAnyOrderMeetsTheNeed) {
+    Scene& s = load("NeedsMet");
+    EXPECT_NE(s.findRoot("Rig")->getComponent<datatest::Fitted>(), nullptr);
+    // A scene refused for a missing sibling is refused whole: the line names only the object at fault.
+    AsyncOperation op = engine.scenes().loadScene("NeedsMissing");
+    EXPECT_FALSE(op.ok());
+    EXPECT_THAT(op.error(), ::testing::Not(HasSubstr("\"Rig\" component")));
 }
 
 TEST_F(DataTest, ARefusedLoadLeavesTheLoadedSceneInPlace) {
