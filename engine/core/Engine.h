@@ -1,8 +1,7 @@
 #pragma once
 // The engine: one per process at a time (the current one), owning the clocks, scenes, scheduler,
 // routines, random generator, log and the systems of the modules above it (the asset registry, the
-// platform adapters). `frame(dt)` runs one
-// whole frame:
+// platform adapters). `frame(dt)` runs one whole frame:
 //
 //   1. clocks advance (game time by dt x time scale); every system's beginFrame (input)
 //   2. pending onStarts
