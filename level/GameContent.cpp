@@ -34,9 +34,13 @@ void registerEngineTypes() {
 
 }  // namespace
 
+std::filesystem::path gameContentRoot() { return HORDE_CONTENT_DIR; }
+
 bool installGameContent(engine::Engine& engine, std::string& error) {
     registerEngineTypes();
     registerLevelTypes(engine::TypeRegistry::global());
+    engine::AssetRegistry& assets = engine::AssetRegistry::of(engine);
+    assets.setContentRoot(gameContentRoot());
     engine::SceneLoader::install(engine);
-    return engine::loadAnimatorControllers(engine.assets(), engine.assets().contentRoot() / "animators", error);
+    return engine::loadAnimatorControllers(assets, assets.contentRoot() / "animators", error);
 }

@@ -15,6 +15,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/data/FieldJson.h"
+#include "engine/data/ObjectPath.h"
 #include "engine/data/RefResolver.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/core/TypeInfo.h"
@@ -60,16 +61,7 @@ double parseNumber(const std::string& word, const char* what) {
     return v;
 }
 
-/// A float as the shortest decimal that reads back as the same float, so 0.1f prints as 0.1.
-json floatJson(float f) {
-    if (!std::isfinite(f)) return nullptr;
-    if (f == 0.0f) return 0.0;   // -0 from rotation maths reads as a surprise, not as information
-    char buf[64];
-    auto written = std::to_chars(buf, buf + sizeof buf, f);
-    double d = f;
-    std::from_chars(buf, written.ptr, d);
-    return d;
-}
+using engine::floatJson;
 
 json vec3Json(glm::vec3 v) { return json::array({floatJson(v.x), floatJson(v.y), floatJson(v.z)}); }
 

@@ -31,7 +31,7 @@ DesktopGame::DesktopGame(const Options& options) : options_(options) {
     engine_.reset(new engine::Engine());
     std::string error;
     if (!installGameContent(*engine_, error)) throw std::runtime_error(error);
-    engine::SoundBank::install(engine_->assets());
+    engine::SoundBank::install(engine::AssetRegistry::of(*engine_));
 
     engine::Window::Options windowOptions;
     windowOptions.width = options_.width;

@@ -7,7 +7,6 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
-#include "engine/data/AssetRegistry.h"
 
 namespace engine {
 
@@ -15,7 +14,7 @@ namespace {
 Engine* g_current = nullptr;
 }
 
-Engine::Engine() : assets_(std::make_unique<AssetRegistry>()) {
+Engine::Engine() {
     previous_ = g_current;
     g_current = this;
     live_.reserve(1024);
@@ -29,7 +28,7 @@ Engine::Engine() : assets_(std::make_unique<AssetRegistry>()) {
 Engine::~Engine() {
     // Objects go first, while the scheduler, routines and systems they unregister from still exist.
     scenes_.unloadAll();
-    assets_->clear();
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i].system->shutdown();
     routines_.stopAll();
     systems_.clear();
     g_current = previous_;

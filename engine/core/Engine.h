@@ -1,7 +1,7 @@
 #pragma once
 // The engine: one per process at a time (the current one), owning the clocks, scenes, scheduler,
-// routines, random generator, log, assets and the systems of the platform adapters. `frame(dt)` runs one
-// whole frame:
+// routines, random generator, log and the systems of the modules above it (the asset registry, the
+// platform adapters). `frame(dt)` runs one whole frame:
 //
 //   1. clocks advance (game time by dt x time scale); every system's beginFrame (input)
 //   2. pending onStarts
@@ -30,7 +30,6 @@ namespace engine {
 class Component;
 class GameObject;
 class Scene;
-class AssetRegistry;
 
 /// A platform adapter's hooks into the frame. Systems are owned by the engine and live as long as it.
 class EngineSystem {
@@ -46,6 +45,10 @@ public:
     /// A scene is about to be deactivated and destroyed.
     virtual void sceneUnloading(Scene& /*scene*/) {}
     virtual void render() {}
+    /// The engine is ending: every scene is gone and every system still exists. A system that holds
+    /// objects outside the scenes (prefab templates) lets them go here, while what they unregister
+    /// from is still there.
+    virtual void shutdown() {}
 };
 
 class Engine {
@@ -64,7 +67,6 @@ public:
     RoutineRunner& routines() { return routines_; }
     Random& random() { return random_; }
     Log& log() { return log_; }
-    AssetRegistry& assets() { return *assets_; }
 
     /// Runs one frame of `dt` seconds of real time.
     void frame(float dt);
@@ -116,7 +118,6 @@ private:
     RoutineRunner routines_;
     Random random_;
     Log log_;
-    std::unique_ptr<AssetRegistry> assets_;
 
     struct SystemSlot { std::type_index type; std::unique_ptr<EngineSystem> system; };
     std::vector<SystemSlot> systems_;

@@ -93,6 +93,9 @@ struct TypeInfo {
     std::unique_ptr<Reflected> (*create)() = nullptr;   ///< Null for abstract types.
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
+    /// Components this one needs beside it on its object (Schema::needs); the loader refuses an object
+    /// of a scene or prefab file that carries this component without one of them.
+    std::vector<const TypeInfo& (*)()> needs;
 
     const FieldInfo* findField(std::string_view n) const;
     const OpInfo* findOp(std::string_view n) const;
@@ -226,6 +229,20 @@ public:
         info_.base = &b;
         for (const FieldInfo& f : b.fields) info_.fields.push_back(f);
         for (const OpInfo& o : b.ops) info_.ops.push_back(o);
+        for (auto need : b.needs) info_.needs.push_back(need);
+        return *this;
+    }
+
+    /// Declares a component `C` (or one derived from it) that this component cannot work without on
+    /// its own object, as a gun needs the ParticleSystem of its muzzle flash. Checked once, at load: a
+    /// file with an object that lacks it is refused, naming the file, the object and both components,
+    /// so the behaviour may count on the sibling in play.
+    template <class C>
+    Schema& needs() {
+        static_assert(std::is_base_of_v<Component, T> && std::is_base_of_v<Component, C>,
+                      "components need components");
+        for (auto need : info_.needs) if (need == &typeOf<C>) return *this;
+        info_.needs.push_back(&typeOf<C>);
         return *this;
     }
 

@@ -7,7 +7,7 @@
 
 namespace engine {
 
-AssetRegistry::AssetRegistry() : root_(HORDE_CONTENT_DIR) {}
+AssetRegistry::AssetRegistry() = default;
 AssetRegistry::~AssetRegistry() { clear(); }
 
 void AssetRegistry::setContentRoot(std::filesystem::path root) {

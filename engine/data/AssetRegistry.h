@@ -4,6 +4,10 @@
 // the first `find`, all at once, so assets may name one another. Prefabs are template objects loaded
 // from content/prefabs/ on first use; they belong to no scene, so they never run and `find` never sees
 // them. Everything handed out stays valid until `clear` (or the registry's end).
+//
+// One registry per engine, kept among its systems (`of`); the engine lets the templates go when it
+// ends, after its scenes and before the other systems. The content folder is the program's to give
+// (`setContentRoot`): the engine compiles in no path, and without one it reads no files.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,19 +15,23 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "engine/data/Asset.h"
 
 namespace engine {
 
 class GameObject;
 
-class AssetRegistry {
+class AssetRegistry : public EngineSystem {
 public:
     AssetRegistry();
-    ~AssetRegistry();
+    ~AssetRegistry() override;
 
-    /// The content folder (scenes/, prefabs/, assets/); HORDE_CONTENT_DIR unless set. Set it before the
-    /// first load: assets and prefabs already loaded stay, the new folder's asset files are read next.
+    /// The registry of `engine`, made on first use.
+    static AssetRegistry& of(Engine& engine) { return engine.system<AssetRegistry>(); }
+
+    /// The content folder (scenes/, prefabs/, assets/); empty, and nothing read, until set. Set it before
+    /// the first load: assets and prefabs already loaded stay, the new folder's asset files are read next.
     void setContentRoot(std::filesystem::path root);
     const std::filesystem::path& contentRoot() const { return root_; }
 
@@ -46,6 +54,7 @@ public:
     std::string prefabName(const GameObject& root) const;
 
     void clear();
+    void shutdown() override { clear(); }
 
 private:
     bool loadAssetFiles(std::string* error);

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <variant>
 #include <vector>
@@ -10,15 +9,27 @@
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/data/Asset.h"
 #include "engine/data/AssetRegistry.h"
+#include "engine/data/ObjectPath.h"
 #include "engine/core/Event.h"
 
 namespace engine {
 
 using nlohmann::json;
+
+// -0 is written as 0: it compares equal to 0 wherever the game reads a float back, and rotation maths
+// leaves it in values no one set, where a "-0" in an answer reads as information it is not.
+json floatJson(float f) {
+    if (!std::isfinite(f)) return nullptr;
+    if (f == 0.0f) return 0.0;
+    char buf[64];
+    const auto written = std::to_chars(buf, buf + sizeof buf, f);
+    double d = f;
+    std::from_chars(buf, written.ptr, d);   // locale-free, unlike strtod
+    return d;
+}
 
 namespace {
 
@@ -38,16 +49,6 @@ std::string got(const json& j) {
 
 std::string expected(std::string_view what, const json& j) {
     return "expected " + std::string(what) + ", got " + got(j);
-}
-
-// A float written with the fewest digits that read back as the same float, so 0.1f is 0.1 in JSON.
-json floatJson(float f) {
-    if (!std::isfinite(f)) return nullptr;
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
-    if (ec != std::errc()) return static_cast<double>(f);
-    *end = '\0';
-    return std::strtod(buf, nullptr);
 }
 
 template <int N>
@@ -338,48 +339,15 @@ bool isEnabledFlag(const FieldInfo& f, Reflected& owner) {
     return base != nullptr && base->in(owner) == f.in(owner);
 }
 
-std::vector<GameObject*> loadedRoots() {
-    std::vector<GameObject*> roots;
-    if (Engine* e = Engine::currentOrNull()) {
-        e->scenes().forEachScene([&](Scene& s) {
-            for (std::size_t i = 0; i < s.rootCount(); ++i) roots.push_back(s.root(i));
-        });
-    }
-    return roots;
-}
-
-/// The step that picks `o` among `siblings`: its name when that finds it first, else its index.
-std::string stepTo(const GameObject& o, const std::vector<GameObject*>& siblings) {
-    const std::string& n = o.name();
-    std::size_t ignored = 0;
-    const bool plain = !n.empty() && n.find('/') == std::string::npos && !RefResolver::indexStep(n, ignored);
-    if (plain && RefResolver::pick(siblings, n) == &o) return n;
-    for (std::size_t i = 0; i < siblings.size(); ++i) if (siblings[i] == &o) return "#" + std::to_string(i);
-    return {};
-}
-
-/// Steps from `top` (exclusive) down to `o`.
-std::string stepsBelow(const GameObject& top, const GameObject& o) {
-    std::string path;
-    for (const GameObject* at = &o; at != &top; at = &at->transform().parent()->gameObject()) {
-        const Transform& p = *at->transform().parent();
-        std::vector<GameObject*> siblings;
-        for (std::size_t i = 0; i < p.childCount(); ++i) siblings.push_back(&p.child(i)->gameObject());
-        const std::string step = stepTo(*at, siblings);
-        path = path.empty() ? step : step + "/" + path;
-    }
-    return path;
-}
-
 json objectRefJson(const GameObject* o) {
     if (!o) return nullptr;
     const std::string p = pathOf(*o);
     if (!p.empty()) return json{{"ref", p}};
     const GameObject& top = const_cast<GameObject*>(o)->transform().root().gameObject();
     if (Engine* e = Engine::currentOrNull()) {
-        const std::string name = e->assets().prefabName(top);
+        const std::string name = AssetRegistry::of(*e).prefabName(top);
         if (!name.empty()) {
-            const std::string below = stepsBelow(top, *o);
+            const std::string below = pathBelow(top, *o);
             return json{{"prefab", below.empty() ? name : name + "/" + below}};
         }
     }
@@ -431,7 +399,7 @@ json scalarJson(FieldKind kind, const FieldInfo& f, const void* slot) {
 class LoadedScenes : public RefResolver {
 public:
     LoadedScenes()
-        : RefResolver(Engine::currentOrNull() ? &Engine::currentOrNull()->assets() : nullptr, TypeRegistry::global()) {}
+        : RefResolver(Engine::currentOrNull() ? &AssetRegistry::of(*Engine::currentOrNull()) : nullptr, TypeRegistry::global()) {}
     GameObject* object(std::string_view path, std::string& error) override {
         GameObject* o = follow(loadedRoots(), path, error);
         if (!o) error += " in the loaded scenes";
@@ -604,19 +572,6 @@ bool valueFromJson(const json& j, ValueKind kind, RefResolver& refs, Value& out,
 bool valueFromJson(const json& j, ValueKind kind, Value& out, std::string& error) {
     LoadedScenes refs;
     return valueFromJson(j, kind, refs, out, error);
-}
-
-GameObject* resolvePath(std::string_view path) {
-    std::string ignored;
-    return RefResolver::follow(loadedRoots(), path, ignored);
-}
-
-std::string pathOf(const GameObject& object) {
-    const GameObject& top = const_cast<GameObject&>(object).transform().root().gameObject();
-    const std::string first = stepTo(top, loadedRoots());
-    if (first.empty()) return {};
-    const std::string below = stepsBelow(top, object);
-    return below.empty() ? first : first + "/" + below;
 }
 
 }  // namespace engine

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/data/ObjectPath.h"   // references are written as object paths
 #include "engine/data/RefResolver.h"
 #include "engine/core/TypeInfo.h"
 #include "engine/core/Value.h"
@@ -38,19 +39,16 @@ bool fieldFromJson(const FieldInfo& f, Reflected& owner, const nlohmann::json& v
 bool fieldFromJson(const FieldInfo& f, Reflected& owner, const nlohmann::json& value, RefResolver& refs,
                    std::string& error);
 
+/// A float as the shortest decimal that reads back as the same float (0.1f is 0.1), -0 as 0, and
+/// infinities and NaN as null. Every float the codec and the console write goes through it.
+nlohmann::json floatJson(float f);
+
 nlohmann::json valueToJson(const Value& v);
 /// A JSON argument for an operation taking `kind`; paths become objects when kind is Object.
 bool valueFromJson(const nlohmann::json& j, ValueKind kind, Value& out, std::string& error);
 /// The same with references looked up by `refs`. A Ref argument is {"asset": "Name"} or
 /// {"ref": path, "component": "Type"}.
 bool valueFromJson(const nlohmann::json& j, ValueKind kind, RefResolver& refs, Value& out, std::string& error);
-
-/// Resolves a console path: slash-separated steps from a root object of any loaded scene; each step is
-/// a name (the first child of that name, active or not) or #i (child index; as the first step, the
-/// index among the roots of every loaded scene in search order). Null when nothing matches.
-GameObject* resolvePath(std::string_view path);
-/// The path that resolvePath turns back into `object`; empty when it is in no loaded scene.
-std::string pathOf(const GameObject& object);
 
 /// The name of a ValueKind for messages ("integer", "3-vector", ...).
 const char* valueKindName(ValueKind k);

@@ -9,6 +9,8 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Event.h"
+#include "engine/core/FieldCopy.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -16,8 +18,6 @@
 #include "engine/data/Asset.h"
 #include "engine/data/AssetRegistry.h"
 #include "engine/data/DataTypes.h"
-#include "engine/core/Event.h"
-#include "engine/data/FieldCopy.h"
 #include "engine/data/FieldJson.h"
 #include "engine/data/JsonFile.h"
 #include "engine/data/RefResolver.h"
@@ -121,6 +121,8 @@ public:
     void applyFields();
     /// Faults every required field left null or empty in `o` and its children.
     void checkRequired(const GameObject& o);
+    /// Faults every component of `o` and its children that lacks a sibling it needs.
+    void checkNeeds(const GameObject& o);
 
 private:
     struct PendingFields {
@@ -376,6 +378,17 @@ void FileLoad::checkRequired(const GameObject& o) {
     for (std::size_t i = 0; i < o.transform().childCount(); ++i) checkRequired(o.transform().child(i)->gameObject());
 }
 
+void FileLoad::checkNeeds(const GameObject& o) {
+    for (const auto& c : o.components()) {
+        for (auto need : c->typeInfo().needs) {
+            if (o.getComponent(need()) != nullptr) continue;
+            fault(componentAt(o.path(), c->typeInfo().name),
+                  "needs a component " + inQuotes(need().name) + " on the same object, and it has none");
+        }
+    }
+    for (std::size_t i = 0; i < o.transform().childCount(); ++i) checkNeeds(o.transform().child(i)->gameObject());
+}
+
 // The asset files: references name assets only (of these files or already registered).
 class AssetFilesLoad : public RefResolver {
 public:
@@ -409,12 +422,15 @@ void SceneLoader::install(Engine& engine) {
     registerDataTypes(TypeRegistry::global());
     Engine* e = &engine;
     engine.scenes().setSource([e](Scene& scene, const std::string& name, std::string& error) {
-        return SceneLoader(e->assets()).loadScene(scene, name, error);
+        return SceneLoader(AssetRegistry::of(*e)).loadScene(scene, name, error);
     });
-    const fs::path file = engine.assets().contentRoot() / "scenes" / "build.json";
+    const fs::path& root = AssetRegistry::of(engine).contentRoot();
+    const fs::path file = root / "scenes" / "build.json";
     std::vector<std::string> names;
     std::string error;
-    if (readBuildList(file, SceneLoader(engine.assets()).displayPath(file), names, error)) {
+    if (root.empty()) {
+        engine.log().error("no build list: no content folder is set");
+    } else if (readBuildList(file, SceneLoader(AssetRegistry::of(engine)).displayPath(file), names, error)) {
         engine.scenes().setBuildList(std::move(names));
     } else {
         engine.log().error("no build list: " + error);
@@ -474,6 +490,10 @@ bool SceneLoader::loadScene(Scene& scene, std::string_view name, std::string& er
         error = "no scene named " + inQuotes(name) + " (not a valid scene name)";
         return false;
     }
+    if (assets_.contentRoot().empty()) {
+        error = "no scene named " + inQuotes(name) + " (no content folder is set)";
+        return false;
+    }
     const fs::path file = assets_.contentRoot() / "scenes" / (std::string(name) + ".json");
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) {
@@ -510,6 +530,7 @@ bool SceneLoader::loadSceneFile(Scene& scene, const fs::path& file, std::string&
         // Only scenes: a template may leave a required value to the overrides of its instances.
         if (!load.faults.any()) {
             for (GameObject* root : load.roots) load.checkRequired(*root);
+            for (GameObject* root : load.roots) load.checkNeeds(*root);
         }
         if (load.faults.any()) {
             error = load.faults.text();
@@ -526,6 +547,10 @@ bool SceneLoader::loadSceneFile(Scene& scene, const fs::path& file, std::string&
 std::unique_ptr<GameObject> SceneLoader::loadPrefab(std::string_view name, std::string& error) {
     if (!validName(name)) {
         error = "unknown prefab " + inQuotes(name) + " (not a valid prefab name)";
+        return nullptr;
+    }
+    if (assets_.contentRoot().empty()) {
+        error = "unknown prefab " + inQuotes(name) + " (no content folder is set)";
         return nullptr;
     }
     const fs::path file = assets_.contentRoot() / "prefabs" / (std::string(name) + ".json");
@@ -556,6 +581,8 @@ std::unique_ptr<GameObject> SceneLoader::loadPrefab(std::string_view name, std::
             load.ownPrefab = std::string(name);
             load.ownRoot = root.get();
             if (!load.faults.any()) load.applyFields();
+            // A template is copied as it is at run time, so it must carry what its components need.
+            if (!load.faults.any()) load.checkNeeds(*root);
         }
         if (load.faults.any()) {
             error = refused + load.faults.text();
@@ -569,6 +596,7 @@ std::unique_ptr<GameObject> SceneLoader::loadPrefab(std::string_view name, std::
 }
 
 bool SceneLoader::loadAssetFiles(std::vector<std::unique_ptr<Asset>>& out, std::string& error) {
+    if (assets_.contentRoot().empty()) return true;   // no content folder, no asset files
     const fs::path dir = assets_.contentRoot() / "assets";
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return true;

@@ -32,9 +32,9 @@ class SceneLoader {
 public:
     explicit SceneLoader(AssetRegistry& assets, const TypeRegistry& types = TypeRegistry::global());
 
-    /// Makes `engine` load scenes from its content root (assets().contentRoot(), read at each load) and
+    /// Makes `engine` load scenes from the content root of its asset registry (read at each load) and
     /// takes its build list from content/scenes/build.json ({"scenes": [names]}); a bad build list is
-    /// logged and leaves the list empty. Registers the data module's own types (Probe).
+    /// logged and leaves the list empty. Set the content root first. Registers the data module's own types (Probe).
     static void install(Engine& engine);
 
     /// Fills a new, not yet live scene from content/scenes/<name>.json.

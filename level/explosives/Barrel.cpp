@@ -1,6 +1,6 @@
 #include "level/explosives/Barrel.h"
 
-#include "engine/core/Log.h"
+#include "engine/core/MalformedLevel.h"
 #include "engine/nav/NavMeshObstacle.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/ParticleSystem.h"
@@ -11,20 +11,13 @@ namespace {
 
 constexpr float kSolidAfter = 1.0f;  // [s of game time]
 
-template <class C>
-C* part(const engine::GameObject& o, const char* what) {
-    C* c = o.getComponent<C>();
-    if (!c) engine::Log::get().error("malformed level: barrel " + o.path() + " has no " + what);
-    return c;
-}
-
 }  // namespace
 
 void Barrel::describe(engine::Schema<Barrel>& s) {
-    s.inherit<engine::Behaviour>();
+    s.inherit<engine::Behaviour>().needs<engine::NavMeshObstacle>().needs<engine::BoxCollider>();
     s.field("Explosion", &Barrel::Explosion)
         .field("Range", &Barrel::Range)
-        .field("buildParticle", &Barrel::buildParticle);
+        .field("buildParticle", &Barrel::buildParticle).required();
     s.op("enablecollider", &Barrel::enablecollider).op("IsInactive", &Barrel::IsInactive);
 }
 
@@ -32,13 +25,12 @@ void Barrel::onStart() { level::Pool::join(gameObject(), "BarrelPool"); }
 
 engine::ParticleSystem* Barrel::effect() const {
     if (!buildParticle) {
-        engine::Log::get().error("malformed level: barrel " + gameObject().path() + ": buildParticle is not set");
+        engine::malformedLevel(*this, "buildParticle is not set");
         return nullptr;
     }
     auto* ps = buildParticle->getComponent<engine::ParticleSystem>();
     if (!ps) {
-        engine::Log::get().error("malformed level: barrel " + gameObject().path() + ": buildParticle " +
-                                 buildParticle->path() + " has no ParticleSystem");
+        engine::malformedLevel(*this, "buildParticle " + buildParticle->path() + " has no ParticleSystem");
     }
     return ps;
 }
@@ -52,13 +44,13 @@ void Barrel::onEnable() {
 }
 
 void Barrel::enablecollider() {
-    if (auto* o = part<engine::NavMeshObstacle>(gameObject(), "NavMeshObstacle")) o->setEnabled(true);
-    if (auto* c = part<engine::BoxCollider>(gameObject(), "BoxCollider")) c->setEnabled(true);
+    if (auto* o = getComponent<engine::NavMeshObstacle>()) o->setEnabled(true);
+    if (auto* c = getComponent<engine::BoxCollider>()) c->setEnabled(true);
 }
 
 void Barrel::IsInactive(int) {
-    if (auto* o = part<engine::NavMeshObstacle>(gameObject(), "NavMeshObstacle")) o->setEnabled(false);
-    if (auto* c = part<engine::BoxCollider>(gameObject(), "BoxCollider")) c->setEnabled(false);
+    if (auto* o = getComponent<engine::NavMeshObstacle>()) o->setEnabled(false);
+    if (auto* c = getComponent<engine::BoxCollider>()) c->setEnabled(false);
     gameObject().setActive(false);
 }
 

@@ -1,6 +1,6 @@
 #include "level/explosives/Barrier.h"
 
-#include "engine/core/Log.h"
+#include "engine/core/MalformedLevel.h"
 #include "engine/nav/NavMeshObstacle.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/ParticleSystem.h"
@@ -12,18 +12,11 @@ constexpr float kSolidAfter = 1.0f;     // [s of game time]
 constexpr float kResetAfter = 1.0f;     // [s of game time]
 constexpr float kFullHealth = 10.0f;    // [hit points]
 
-template <class C>
-C* part(const engine::GameObject& o, const char* what) {
-    C* c = o.getComponent<C>();
-    if (!c) engine::Log::get().error("malformed level: barrier " + o.path() + " has no " + what);
-    return c;
-}
-
 }  // namespace
 
 void Barrier::describe(engine::Schema<Barrier>& s) {
-    s.inherit<engine::Behaviour>();
-    s.field("buildParticle", &Barrier::buildParticle).field("Health", &Barrier::Health);
+    s.inherit<engine::Behaviour>().needs<engine::NavMeshObstacle>().needs<engine::BoxCollider>();
+    s.field("buildParticle", &Barrier::buildParticle).required().field("Health", &Barrier::Health);
     s.op("enablecollider", &Barrier::enablecollider)
         .op("IsInactive", &Barrier::IsInactive)
         .op("reset", &Barrier::reset);
@@ -33,13 +26,12 @@ void Barrier::onStart() { level::Pool::join(gameObject(), "BarrierPool"); }
 
 engine::ParticleSystem* Barrier::effect() const {
     if (!buildParticle) {
-        engine::Log::get().error("malformed level: barrier " + gameObject().path() + ": buildParticle is not set");
+        engine::malformedLevel(*this, "buildParticle is not set");
         return nullptr;
     }
     auto* ps = buildParticle->getComponent<engine::ParticleSystem>();
     if (!ps) {
-        engine::Log::get().error("malformed level: barrier " + gameObject().path() + ": buildParticle " +
-                                 buildParticle->path() + " has no ParticleSystem");
+        engine::malformedLevel(*this, "buildParticle " + buildParticle->path() + " has no ParticleSystem");
     }
     return ps;
 }
@@ -53,15 +45,15 @@ void Barrier::onEnable() {
 }
 
 void Barrier::enablecollider() {
-    if (auto* o = part<engine::NavMeshObstacle>(gameObject(), "NavMeshObstacle")) o->setEnabled(true);
-    if (auto* c = part<engine::BoxCollider>(gameObject(), "BoxCollider")) c->setEnabled(true);
+    if (auto* o = getComponent<engine::NavMeshObstacle>()) o->setEnabled(true);
+    if (auto* c = getComponent<engine::BoxCollider>()) c->setEnabled(true);
 }
 
 void Barrier::IsInactive(int damage) {
     Health -= static_cast<float>(damage);
     if (Health < 0.0f) {
         if (auto* ps = effect()) ps->play();
-        if (auto* c = part<engine::BoxCollider>(gameObject(), "BoxCollider")) c->setEnabled(false);
+        if (auto* c = getComponent<engine::BoxCollider>()) c->setEnabled(false);
         // Collapsed within its first second: it must not turn solid again.
         cancelInvoke(&Barrier::enablecollider);
         // Zombies go on striking it while it collapses, each strike scheduling a return; the placement
@@ -74,13 +66,13 @@ void Barrier::IsInactive(int damage) {
 
 void Barrier::reset() {
     if (auto* ps = effect()) ps->stop();
-    if (auto* o = part<engine::NavMeshObstacle>(gameObject(), "NavMeshObstacle")) o->setEnabled(false);
-    if (auto* c = part<engine::BoxCollider>(gameObject(), "BoxCollider")) c->setEnabled(false);
+    if (auto* o = getComponent<engine::NavMeshObstacle>()) o->setEnabled(false);
+    if (auto* c = getComponent<engine::BoxCollider>()) c->setEnabled(false);
     gameObject().setActive(false);
     if (transform().childCount() > 0) {
         transform().child(0)->setLocalScale(glm::vec3(0.0f));
     } else {
-        engine::Log::get().error("malformed level: barrier " + gameObject().path() + " has no model child to hide");
+        engine::malformedLevel(*this, "no model child to hide");
     }
     gameObject().setName("InactiveBarrier");
     Health = kFullHealth;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
+#include "engine/core/MalformedLevel.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
@@ -27,9 +27,9 @@ constexpr float kPoolAhead = 2.0f;             // [world units] a pooled blast l
 constexpr std::size_t kFoundReserve = 64;
 
 template <class B>
-B* victim(engine::GameObject& o, const char* type) {
+B* victim(const Explosion& blast, engine::GameObject& o, const char* type) {
     B* b = o.getComponent<B>();
-    if (!b) engine::Log::get().error("malformed level: " + o.path() + " is caught by a blast but has no " + type);
+    if (!b) engine::malformedLevel(blast, o.path() + " is caught by the blast but has no " + type);
     return b;
 }
 
@@ -48,8 +48,7 @@ void Explosion::onEnable() {
     cancelInvoke(&Explosion::DeactivateMe);
     if (engine::Camera* cam = engine::Camera::main()) {
         if (ShakeCamera* shake = cam->gameObject().getComponent<ShakeCamera>()) shake->DoShakeRotAndTran();
-        else engine::Log::get().error("malformed level: main camera " + cam->gameObject().path() +
-                                      " has no ShakeCamera");
+        else engine::malformedLevel(*this, "the main camera " + cam->gameObject().path() + " has no ShakeCamera");
     }
     gameObject().setName("Explosion");
     AreaDamageEnemies();
@@ -70,13 +69,13 @@ void Explosion::AreaDamageEnemies() {
         engine::GameObject& o = c->gameObject();
         const std::string& name = o.name();
         if (name.find("Zombie") != std::string::npos) {
-            if (auto* z = victim<enemyAi>(o, "enemyAi")) z->IsInactive(Damage);
+            if (auto* z = victim<enemyAi>(*this, o, "enemyAi")) z->IsInactive(Damage);
         } else if (name.find("Barrier") != std::string::npos) {
-            if (auto* b = victim<Barrier>(o, "Barrier")) b->IsInactive(Damage);
+            if (auto* b = victim<Barrier>(*this, o, "Barrier")) b->IsInactive(Damage);
         } else if (name.find("Barrel") != std::string::npos) {
-            if (auto* b = victim<Barrel>(o, "Barrel")) b->IsInactive(Damage);
+            if (auto* b = victim<Barrel>(*this, o, "Barrel")) b->IsInactive(Damage);
         } else if (name.find("Character") != std::string::npos) {
-            auto* m = victim<MainCharacterController>(o, "MainCharacterController");
+            auto* m = victim<MainCharacterController>(*this, o, "MainCharacterController");
             if (m) m->dealDamage(kCharacterDamage);
         }
     }
@@ -107,19 +106,19 @@ engine::GameObject* Explosion::setOff(const engine::GameObject& item, engine::Ga
         *pool, "InactiveExplosion", {p.x + kPoolAhead * f.x, 0.0f, p.z + kPoolAhead * f.z}, rot, taking,
         [&](engine::GameObject& m) {
             if (auto* e = m.getComponent<Explosion>()) e->Range = range;
-            else engine::Log::get().error("malformed level: explosion pool member " + m.path() + " has no Explosion");
+            else engine::malformedLevel("explosion pool member " + m.path() + " has no Explosion");
         });
     if (taken) return taken;
 
     // An empty pool and a pool whose blasts are all in use both grow by a copy, for every explosive:
     // a rocket that hits a crowd while the pool is busy still goes off.
     if (!templ) {
-        engine::Log::get().error("malformed level: " + item.path() + " has no Explosion template");
+        engine::malformedLevel(item.path() + " has no Explosion template");
         return nullptr;
     }
     if (rangeOnTemplate) {
         if (auto* e = templ->getComponent<Explosion>()) e->Range = range;
-        else engine::Log::get().error("malformed level: explosion template " + templ->path() + " has no Explosion");
+        else engine::malformedLevel("explosion template " + templ->path() + " has no Explosion");
     }
     return level::Pool::copy(*templ, {p.x, 0.0f, p.z}, rot);
 }

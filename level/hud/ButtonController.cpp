@@ -5,6 +5,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
+#include "engine/core/MalformedLevel.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
@@ -38,19 +39,15 @@ constexpr std::string_view kGranade = "Granade";
 
 engine::Button* buttonOn(engine::GameObject* o) { return o ? o->getComponent<engine::Button>() : nullptr; }
 
-void malformed(const engine::GameObject& hud, const std::string& what) {
-    engine::Log::get().error("malformed level: " + hud.path() + " (ButtonController): " + what);
-}
-
 }  // namespace
 
 void ButtonController::describe(engine::Schema<ButtonController>& s) {
     s.inherit<engine::Behaviour>();
     s.field("GameOverScreenObject", &ButtonController::GameOverScreenObject)
         .field("GunButtons", &ButtonController::GunButtons)
-        .field("GranadeButtons", &ButtonController::GranadeButtons)
+        .field("GranadeButtons", &ButtonController::GranadeButtons).required()
         .field("Player", &ButtonController::Player)
-        .field("UpgradeText", &ButtonController::UpgradeText)
+        .field("UpgradeText", &ButtonController::UpgradeText).required()
         .field("currentSelectedWeapon", &ButtonController::currentSelectedWeapon)
         .field("tappedOnceLeft", &ButtonController::tappedOnceLeft)
         .field("tappedOnceRight", &ButtonController::tappedOnceRight)
@@ -67,17 +64,17 @@ void ButtonController::onLoad() {
     // The screen and the gun are found while everything of the level is still active: the character
     // hides the screen only on start, after every on-load step.
     GameOverScreenObject = engine::GameObject::find("GameOver");
-    if (!GameOverScreenObject) malformed(gameObject(), "no active object named GameOver");
+    if (!GameOverScreenObject) engine::malformedLevel(*this, "no active object named GameOver");
     Player = engine::GameObject::find("BulletSpawn");
     if (gunScript* g = gun()) g->setAmmoDisplay(&gameObject());
-    else malformed(gameObject(), "no active object named BulletSpawn with a gunScript");
+    else engine::malformedLevel(*this, "no active object named BulletSpawn with a gunScript");
 
     if (engine::Button* first = buttonOn(GunButtons.empty() ? nullptr : GunButtons.front())) {
         if (engine::EventSystem* es = engine::EventSystem::current()) es->setSelected(&first->gameObject());
         else engine::Log::get().warning(gameObject().path() + ": no event system to select the first weapon button");
         first->interactable = true;
     } else {
-        malformed(gameObject(), "GunButtons[0] is missing or carries no Button");
+        engine::malformedLevel(*this, "GunButtons[0] is missing or carries no Button");
     }
     currentSelectedWeapon = 0;
     // Room for a burst of messages up front: a queued message moves in, so play allocates nothing here.
@@ -95,7 +92,7 @@ engine::GameObject* ButtonController::buttonAt(int index) const {
 void ButtonController::WeaponSelect(int i) {
     engine::GameObject* button = buttonAt(i);
     if (!button) {
-        malformed(gameObject(), "WeaponSelect(" + std::to_string(i) + "): no such button");
+        engine::malformedLevel(*this, "WeaponSelect(" + std::to_string(i) + "): no such button");
         return;
     }
     engine::EventSystem* es = engine::EventSystem::current();
@@ -118,7 +115,7 @@ void ButtonController::ResetDoubleTap() {
 
 void ButtonController::UpgradeUnlocked(std::string text) {
     if (!UpgradeText) {
-        malformed(gameObject(), "UpgradeText is not set");
+        engine::malformedLevel(*this, "UpgradeText is not set");
         return;
     }
     if (upgradeShowing() || !upgradeQueue_.empty()) {
@@ -141,22 +138,22 @@ bool ButtonController::upgradeShowing() const {
 
 void ButtonController::showUpgrade(std::string text) {
     if (auto* label = UpgradeText->getComponent<engine::Text>()) label->text = std::move(text);
-    else malformed(gameObject(), UpgradeText->path() + " (UpgradeText) carries no Text");
+    else engine::malformedLevel(*this, UpgradeText->path() + " (UpgradeText) carries no Text");
     if (auto* animator = UpgradeText->getComponent<engine::Animator>()) animator->setTrigger("Upgrade");
-    else malformed(gameObject(), UpgradeText->path() + " (UpgradeText) carries no Animator");
+    else engine::malformedLevel(*this, UpgradeText->path() + " (UpgradeText) carries no Animator");
 }
 
 void ButtonController::showAmmo(engine::GameObject& button, int ammo) {
     engine::Button* b = button.getComponent<engine::Button>();
     if (!b) {
-        malformed(gameObject(), button.path() + " carries no Button");
+        engine::malformedLevel(*this, button.path() + " carries no Button");
         return;
     }
     b->interactable = ammo != 0;
     engine::Text* count = nullptr;
     if (button.transform().childCount() > 0) count = button.transform().child(0)->gameObject().getComponent<engine::Text>();
     if (!count) {
-        malformed(gameObject(), button.path() + " has no first child with a Text for its ammunition");
+        engine::malformedLevel(*this, button.path() + " has no first child with a Text for its ammunition");
         return;
     }
     count->text = std::to_string(ammo);
@@ -165,7 +162,7 @@ void ButtonController::showAmmo(engine::GameObject& button, int ammo) {
 void ButtonController::AmmoCountUpdate() {
     gunScript* g = gun();
     if (!g) {
-        malformed(gameObject(), "no gun to read the ammunition from");
+        engine::malformedLevel(*this, "no gun to read the ammunition from");
         return;
     }
     for (engine::GameObject* button : GunButtons) {
@@ -178,12 +175,12 @@ void ButtonController::AmmoCountUpdate() {
         }
     }
     if (GranadeButtons) showAmmo(*GranadeButtons, g->Ammo_Granade);
-    else malformed(gameObject(), "GranadeButtons is not set");
+    else engine::malformedLevel(*this, "GranadeButtons is not set");
 }
 
 void ButtonController::pause() {
     if (!GameOverScreenObject) {
-        malformed(gameObject(), "no game-over screen to open");
+        engine::malformedLevel(*this, "no game-over screen to open");
         return;
     }
     GameOverScreenObject->setActive(true);
@@ -269,7 +266,7 @@ void ButtonController::fireControl() {
     if (!fireDown && !fireUp && !releasedUnseen) return;
     gunScript* g = gun();
     if (!g) {
-        malformed(gameObject(), "no gun for the fire control");
+        engine::malformedLevel(*this, "no gun for the fire control");
         return;
     }
     if (releasedUnseen) {

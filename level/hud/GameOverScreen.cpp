@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/MalformedLevel.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
@@ -22,21 +23,17 @@ namespace {
 constexpr float kDead = 1.0f;                   // the character's Health once dead
 constexpr int kKillsForAchievement = 1000;      // lifetime kills that earn "ZombiesKilled"
 
-void malformed(const engine::GameObject& screen, const std::string& what) {
-    engine::Log::get().error("malformed level: " + screen.path() + " (GameOverScreen): " + what);
-}
-
 template <class T>
-T* required(const engine::GameObject& screen, const char* name) {
+T* required(const engine::Component& screen, const char* name) {
     engine::GameObject* o = engine::GameObject::find(name);
     T* c = o ? o->getComponent<T>() : nullptr;
-    if (!c) malformed(screen, std::string("no active object named ") + name + " with a " + T::staticTypeName());
+    if (!c) engine::malformedLevel(screen, std::string("no active object named ") + name + " with a " + T::staticTypeName());
     return c;
 }
 
-void setText(const engine::GameObject& screen, engine::Text* text, const char* field, std::string value) {
+void setText(const engine::Component& screen, engine::Text* text, const char* field, std::string value) {
     if (text) text->text = std::move(value);
-    else malformed(screen, std::string(field) + " is not set");
+    else engine::malformedLevel(screen, std::string(field) + " is not set");
 }
 
 /// Hides a control found by name and remembers it; a level without it is fine.
@@ -51,10 +48,10 @@ engine::GameObject* hide(const char* name) {
 void GameOverScreen::describe(engine::Schema<GameOverScreen>& s) {
     s.inherit<engine::Behaviour>();
     s.field("DefaultButton", &GameOverScreen::DefaultButton)
-        .field("Title", &GameOverScreen::Title)
-        .field("HighestCombo", &GameOverScreen::HighestCombo)
-        .field("Score", &GameOverScreen::Score)
-        .field("RestartAndResumeText", &GameOverScreen::RestartAndResumeText)
+        .field("Title", &GameOverScreen::Title).required()
+        .field("HighestCombo", &GameOverScreen::HighestCombo).required()
+        .field("Score", &GameOverScreen::Score).required()
+        .field("RestartAndResumeText", &GameOverScreen::RestartAndResumeText).required()
         .field("firstenable", &GameOverScreen::firstenable)
         .field("firstDisable", &GameOverScreen::firstDisable)
         .field("UI1", &GameOverScreen::UI1)
@@ -77,26 +74,26 @@ void GameOverScreen::onEnable() {
 }
 
 void GameOverScreen::open() {
-    auto* character = required<MainCharacterController>(gameObject(), "Character");
+    auto* character = required<MainCharacterController>(*this, "Character");
     if (!character) return;
     // Exactly 1.0 is the dead value; a character hurt to exactly 1.0 without dying reads as dead too.
     if (character->Health != kDead) {
-        setText(gameObject(), RestartAndResumeText, "RestartAndResumeText", "Resume");
-        setText(gameObject(), Title, "Title", "Pause");
+        setText(*this, RestartAndResumeText, "RestartAndResumeText", "Resume");
+        setText(*this, Title, "Title", "Pause");
     } else {
-        setText(gameObject(), RestartAndResumeText, "RestartAndResumeText", "Restart");
-        setText(gameObject(), Title, "Title", "GameOver");
+        setText(*this, RestartAndResumeText, "RestartAndResumeText", "Restart");
+        setText(*this, Title, "Title", "GameOver");
     }
     engine::Time::get().setTimeScale(0.0f);
     UI1 = hide("MobileSingleStickControl");
     UI2 = hide("UniUI");
 
-    auto* gun = required<gunScript>(gameObject(), "BulletSpawn");
+    auto* gun = required<gunScript>(*this, "BulletSpawn");
     if (!gun) return;
-    setText(gameObject(), HighestCombo, "HighestCombo", std::to_string(gun->highestComboSoFar));
-    auto* spawner = required<ZombieSpawner>(gameObject(), "ZombiePool");
+    setText(*this, HighestCombo, "HighestCombo", std::to_string(gun->highestComboSoFar));
+    auto* spawner = required<ZombieSpawner>(*this, "ZombiePool");
     if (!spawner) return;
-    setText(gameObject(), Score, "Score", std::to_string(spawner->GAME_SCORE));
+    setText(*this, Score, "Score", std::to_string(spawner->GAME_SCORE));
     services::GameState::setInt(services::keys::ZombiesKilled, spawner->ZombiesKilled);
     services::GameService::get().PostScore(services::leaderboard::WorldLeaderBoard, spawner->GAME_SCORE);
 
@@ -131,7 +128,7 @@ void GameOverScreen::onDisable() {
 }
 
 void GameOverScreen::RestartLevel() {
-    if (!RestartAndResumeText) malformed(gameObject(), "RestartAndResumeText is not set; restarting");
+    if (!RestartAndResumeText) engine::malformedLevel(*this, "RestartAndResumeText is not set; restarting");
     if (RestartAndResumeText && RestartAndResumeText->text == "Resume") {
         gameObject().setActive(false);
         return;
@@ -145,7 +142,7 @@ void GameOverScreen::RestartLevel() {
     // A scene outside the build list (loaded by name alone) can still be played again by its name.
     engine::Scene* active = scenes.activeScene();
     if (!active) {
-        malformed(gameObject(), "no active scene to restart");
+        engine::malformedLevel(*this, "no active scene to restart");
         return;
     }
     engine::Log::get().warning(active->name() + " is not in the build list; reloading it by name");

@@ -2,7 +2,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/core/Log.h"
+#include "engine/core/MalformedLevel.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Camera.h"
 #include "frontend/_GLOBAL.h"
@@ -15,20 +15,14 @@ namespace {
 constexpr float kLifetime = 20.0f;   // [s of game time]
 constexpr float kHeal = -0.3f;       // a negative damage heals
 
-engine::BoxCollider* boxOf(const engine::GameObject& o) {
-    auto* c = o.getComponent<engine::BoxCollider>();
-    if (!c) engine::Log::get().error("malformed level: pickup " + o.path() + " has no BoxCollider");
-    return c;
-}
-
 void setBox(const engine::GameObject& o, bool on) {
-    if (auto* c = boxOf(o)) c->setEnabled(on);
+    if (auto* c = o.getComponent<engine::BoxCollider>()) c->setEnabled(on);
 }
 
 }  // namespace
 
 void PickUp::describe(engine::Schema<PickUp>& s) {
-    s.inherit<engine::Behaviour>();
+    s.inherit<engine::Behaviour>().needs<engine::BoxCollider>().needs<engine::AudioSource>();
     s.field("pickupType", &PickUp::pickupType);
     s.op("TimeOut", &PickUp::TimeOut);
 }
@@ -61,7 +55,7 @@ void PickUp::onTriggerEnter(engine::Collider& other) {
         const glm::vec3 at = cam ? cam->transform().position() : transform().position();
         engine::AudioSystem::playClipAtPoint(sound->clip, at);
     } else {
-        engine::Log::get().error("malformed level: pickup " + gameObject().path() + " has no AudioSource with a clip");
+        engine::malformedLevel(*this, "its AudioSource has no clip");
     }
     setBox(gameObject(), false);
     gameObject().setName("Inactive" + pickupType);
@@ -77,11 +71,10 @@ void PickUp::apply(engine::GameObject& player) {
                              ? player.transform().child(0)->gameObject().getComponent<gunScript>()
                              : nullptr;
         if (gun) gun->IncreaseAmmo();
-        else engine::Log::get().error("malformed level: player " + player.path() +
-                                      " has no gunScript on its first child");
+        else engine::malformedLevel(*this, "the player " + player.path() + " has no gunScript on its first child");
     } else if (pickupType == "Health") {
         if (auto* m = player.getComponent<MainCharacterController>()) m->dealDamage(kHeal);
-        else engine::Log::get().error("malformed level: player " + player.path() + " has no MainCharacterController");
+        else engine::malformedLevel(*this, "the player " + player.path() + " has no MainCharacterController");
     } else if (pickupType == "Credit") {
         _GLOBAL::UPDATE_GAME_CREDITS(1);
     }

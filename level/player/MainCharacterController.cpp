@@ -4,7 +4,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/core/Log.h"
+#include "engine/core/MalformedLevel.h"
 #include "engine/core/Time.h"
 #include "engine/input/Device.h"
 #include "engine/input/Input.h"
@@ -41,7 +41,7 @@ void shakeMainCamera() {
 }  // namespace
 
 void MainCharacterController::describe(engine::Schema<MainCharacterController>& s) {
-    s.inherit<engine::Behaviour>();
+    s.inherit<engine::Behaviour>().needs<engine::Animator>().needs<engine::CharacterMover>();
     s.field("GAMEOVER", &MainCharacterController::GAMEOVER)
         .field("speed", &MainCharacterController::speed)
         .field("moveDirection", &MainCharacterController::moveDirection)
@@ -70,18 +70,16 @@ void MainCharacterController::onStart() {
         if (auto* filter = Hair->getComponent<engine::MeshFilter>()) {
             filter->mesh = _GLOBAL::HAIR;
         } else {
-            engine::Log::get().error("malformed level: " + Hair->path() + " (Hair of " + gameObject().path() +
-                                     ") has no MeshFilter");
+            engine::malformedLevel(*this, "Hair " + Hair->path() + " has no MeshFilter");
         }
     }
     myAnimator = getComponent<engine::Animator>();
-    if (!myAnimator) engine::Log::get().error("malformed level: " + gameObject().path() + " has no Animator");
     // The screen is active at load so that its own on-load steps find it; from here on it waits hidden.
     GAMEOVER = engine::GameObject::find("GameOver");
     if (GAMEOVER) {
         GAMEOVER->setActive(false);
     } else {
-        engine::Log::get().error("malformed level: no active object named GameOver for " + gameObject().path());
+        engine::malformedLevel(*this, "no active object named GameOver");
     }
 }
 
@@ -113,10 +111,7 @@ void MainCharacterController::MovePlayer() {
         t.lookAt(t.position() + d, {0.0f, 1.0f, 0.0f});
     }
     auto* mover = getComponent<engine::CharacterMover>();
-    if (!mover) {
-        engine::Log::get().error("malformed level: " + gameObject().path() + " has no CharacterMover");
-        return;
-    }
+    if (!mover) return;
     // Per step, not per second: the distance is tied to the physics rate by design.
     mover->move(t.forward() * (speed * 0.5f));
 }
@@ -144,8 +139,7 @@ void MainCharacterController::dealDamage(float damage) {
     if (auto* bar = HealthBar->getComponent<engine::Image>()) {
         bar->setFillAmount(1.0f - Health);
     } else {
-        engine::Log::get().error("malformed level: " + HealthBar->path() + " (HealthBar of " + gameObject().path() +
-                                 ") has no Image");
+        engine::malformedLevel(*this, "HealthBar " + HealthBar->path() + " has no Image");
     }
 }
 

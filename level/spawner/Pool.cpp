@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/core/Log.h"
+#include "engine/core/MalformedLevel.h"
 
 namespace level {
 
@@ -10,7 +10,7 @@ using engine::GameObject;
 
 GameObject* Pool::find(std::string_view tag) {
     GameObject* pool = GameObject::findWithTag(tag);
-    if (!pool) engine::Log::get().error("malformed level: no pool tagged " + std::string(tag));
+    if (!pool) engine::malformedLevel("no pool tagged \"" + std::string(tag) + "\"");
     return pool;
 }
 

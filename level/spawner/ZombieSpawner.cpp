@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/MalformedLevel.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Slider.h"
@@ -22,10 +23,6 @@ constexpr std::string_view kZombie = "Zombie";
 constexpr float kFirstDrain = 0.1f;     // [s of game time after level start]
 constexpr float kDrainInterval = 0.2f;  // [s of game time]
 constexpr float kDrainStep = 0.01f;     // [combo points per drain]
-
-void malformed(const engine::GameObject& where, const std::string& what) {
-    engine::Log::get().error("malformed level: " + where.path() + " (ZombieSpawner): " + what);
-}
 
 }  // namespace
 
@@ -62,7 +59,7 @@ void ZombieSpawner::onStart() {
     zombiePool = static_cast<int>(transform().childCount());
     ZombiesKilled = services::GameState::getInt(services::keys::ZombiesKilled);
     if (!EasyZombieMaterial || !HardZombieMaterial) {
-        malformed(gameObject(), "EasyZombieMaterial and HardZombieMaterial are required");
+        engine::malformedLevel(*this, "EasyZombieMaterial and HardZombieMaterial are required");
         return;
     }
     // The materials are shared with every zombie's renderer, so the skins reach them all at once.
@@ -111,7 +108,7 @@ void ZombieSpawner::Spawn() {
     zombie->setName(kZombie);
     enemyAi* ai = zombie->getComponent<enemyAi>();
     if (!ai) {
-        malformed(*zombie, "a zombie needs an enemyAi");
+        engine::malformedLevel(*this, zombie->path() + " has no enemyAi");
         return;
     }
     ai->BuildZombie(beast);
@@ -155,13 +152,13 @@ void ZombieSpawner::ComboCounter() {
     invoke(&ZombieSpawner::ComboCounter, kDrainInterval);
     const float whole = std::floor(currentComboPoint);
     if (!Combo) {
-        malformed(gameObject(), "Combo is required");
+        engine::malformedLevel(*this, "Combo is required");
         return;
     }
     Combo->setValue(currentComboPoint - whole);
     engine::Text* text = ComboText ? ComboText->getComponent<engine::Text>() : nullptr;
     if (!text) {
-        malformed(gameObject(), "ComboText must be an object with a Text");
+        engine::malformedLevel(*this, "ComboText must be an object with a Text");
         return;
     }
     text->text = std::to_string(static_cast<int>(whole));
@@ -170,7 +167,7 @@ void ZombieSpawner::ComboCounter() {
 void ZombieSpawner::upgradeWeapons(int comboammount) {
     gunScript* gun = playerGun ? playerGun->getComponent<gunScript>() : nullptr;
     if (!gun) {
-        malformed(gameObject(), "playerGun must be an object with a gunScript");
+        engine::malformedLevel(*this, "playerGun must be an object with a gunScript");
         return;
     }
     gun->weaponUpgrade(comboammount);

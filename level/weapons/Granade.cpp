@@ -1,6 +1,5 @@
 #include "level/weapons/Granade.h"
 
-#include "engine/core/Log.h"
 #include "engine/physics/Rigidbody.h"
 #include "level/explosives/Explosion.h"
 #include "level/spawner/Pool.h"
@@ -11,7 +10,7 @@ constexpr float kPush = 125.0f;  // [newtons, over one physics step]
 }  // namespace
 
 void Granade::describe(engine::Schema<Granade>& s) {
-    s.inherit<engine::Behaviour>();
+    s.inherit<engine::Behaviour>().needs<engine::Rigidbody>();
     s.field("Explosion", &Granade::Explosion).field("Range", &Granade::Range);
     s.op("DeactivateMe", &Granade::DeactivateMe);
 }
@@ -24,11 +23,7 @@ void Granade::onEnable() {
     cancelInvoke(&Granade::DeactivateMe);
     invoke(&Granade::DeactivateMe, kFuse);
     // The thrower placed and turned the grenade before activating it, so the push goes where it aims.
-    if (auto* body = getComponent<engine::Rigidbody>()) {
-        body->addForce(transform().forward() * kPush, engine::ForceMode::Force);
-    } else {
-        engine::Log::get().error("malformed level: grenade " + gameObject().path() + " has no Rigidbody");
-    }
+    if (auto* body = getComponent<engine::Rigidbody>()) body->addForce(transform().forward() * kPush, engine::ForceMode::Force);
 }
 
 void Granade::onDisable() {

@@ -4,6 +4,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
+#include "engine/core/MalformedLevel.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
@@ -25,7 +26,11 @@ constexpr float kDeadHealth = 1.0f;
 }  // namespace
 
 void gunScript::describe(engine::Schema<gunScript>& s) {
-    s.inherit<engine::Behaviour>();
+    // The muzzle flash, the shot's line and its sounds.
+    s.inherit<engine::Behaviour>()
+        .needs<engine::ParticleSystem>()
+        .needs<engine::LineRenderer>()
+        .needs<engine::AudioSource>();
     // `hit` is a result record, not a value level data could give; it stays out of the schema.
     s.field("shot", &gunScript::shot).required()
         .field("empty", &gunScript::empty).required()
@@ -108,8 +113,6 @@ void gunScript::describe(engine::Schema<gunScript>& s) {
 void gunScript::onStart() {
     gunParticles = getComponent<engine::ParticleSystem>();
     gunLine = getComponent<engine::LineRenderer>();
-    if (!gunParticles) engine::Log::get().error("malformed level: " + gameObject().path() + " has no ParticleSystem");
-    if (!gunLine) engine::Log::get().error("malformed level: " + gameObject().path() + " has no LineRenderer");
     // The HUD linked itself on load, before any start, so the display shows the level's ammunition at once.
     AmmoCountUpdate();
     originalPosition = transform().localPosition();
@@ -148,8 +151,7 @@ void gunScript::Shoot() {
     engine::Transform* parent = gun.parent();
     auto* character = parent ? parent->gameObject().getComponent<MainCharacterController>() : nullptr;
     if (!character) {
-        engine::Log::get().error("malformed level: the parent of " + gameObject().path() +
-                                 " carries no MainCharacterController");
+        engine::malformedLevel(*this, "the parent carries no MainCharacterController");
         return;
     }
     if (character->Health == kDeadHealth) return;
@@ -303,10 +305,7 @@ void gunScript::emptyClick() { playClip(empty); }
 
 void gunScript::playClip(engine::AudioClip* clip) {
     auto* audio = getComponent<engine::AudioSource>();
-    if (!audio) {
-        engine::Log::get().error("malformed level: " + gameObject().path() + " has no AudioSource");
-        return;
-    }
+    if (!audio) return;
     audio->clip = clip;
     audio->stop();
     audio->play();
@@ -318,7 +317,7 @@ void gunScript::damageByName(GameObject& target, int damage) {
         if (auto* zombie = target.getComponent<enemyAi>()) {
             zombie->IsInactive(damage);
         } else {
-            engine::Log::get().error("malformed level: " + target.path() + " is named like a zombie but has no enemyAi");
+            engine::malformedLevel(*this, target.path() + " is named like a zombie but has no enemyAi");
         }
         return;
     }
@@ -330,8 +329,8 @@ void gunScript::damageByName(GameObject& target, int damage) {
     engine::Component* c = target.getComponent(type);
     const engine::OpInfo* op = c ? c->typeInfo().findOp("IsInactive") : nullptr;
     if (!op) {
-        engine::Log::get().error("malformed level: " + target.path() + " is named like a " + type + " but has no " +
-                                 type + " with IsInactive");
+        engine::malformedLevel(*this, target.path() + " is named like a " + std::string(type) + " but has no " + type +
+                                          " with IsInactive");
         return;
     }
     op->call(*c, engine::Value(damage));

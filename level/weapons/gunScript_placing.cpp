@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/anim/Animator.h"
-#include "engine/core/Log.h"
+#include "engine/core/MalformedLevel.h"
 #include "level/spawner/Pool.h"
 #include "level/weapons/gunScript.h"
 
@@ -18,12 +18,11 @@ constexpr float kRocketLift = 2.0f;        // rockets leave this far above the c
 
 /// Gives a pooled explosive its blast radius. By reflected name: the explosives are behaviours of their
 /// own, and each keeps its radius in a float field `Range`.
-void setRange(GameObject& member, std::string_view kind, float value) {
+void setRange(const gunScript& gun, GameObject& member, std::string_view kind, float value) {
     engine::Component* c = member.getComponent(kind);
     const engine::FieldInfo* f = c ? c->typeInfo().findField("Range") : nullptr;
     if (!f || f->kind != engine::FieldKind::Float) {
-        engine::Log::get().error("malformed level: " + member.path() + " has no " + std::string(kind) +
-                                 " with a float field Range");
+        engine::malformedLevel(gun, member.path() + " has no " + std::string(kind) + " with a float field Range");
         return;
     }
     *static_cast<float*>(f->in(*c)) = value;
@@ -37,13 +36,12 @@ bool gunScript::takeFromPool(std::string_view poolTag, std::string_view idleName
     if (!pool) return false;
     GameObject* taken = level::Pool::take(*pool, idleName, position, rotation, level::TakeOptions{},
                                           [&](GameObject& m) {
-                                              if (blast) setRange(m, kind, *blast);
+                                              if (blast) setRange(*this, m, kind, *blast);
                                           });
     if (taken) return true;
     // A copy keeps the template's own radius; it joins the pool on its start.
     if (!templ) {
-        engine::Log::get().error("malformed level: " + gameObject().path() + " has no " + std::string(kind) +
-                                 " template for an exhausted pool " + std::string(poolTag));
+        engine::malformedLevel(*this, "no " + std::string(kind) + " template for an exhausted pool " + std::string(poolTag));
         return true;
     }
     level::Pool::copy(*templ, position, rotation);
@@ -63,7 +61,7 @@ void gunScript::GrenadeThrow() {
     AmmoCountUpdate();
     timer = 0.0f;
     if (!GranadeSpawn) {
-        engine::Log::get().error("malformed level: " + gameObject().path() + " has no GranadeSpawn");
+        engine::malformedLevel(*this, "GranadeSpawn is not set");
         return;
     }
     const engine::Transform& spawn = GranadeSpawn->transform();
@@ -77,7 +75,7 @@ void gunScript::GrenadeThrow() {
     if (animator) {
         animator->setTrigger("Granade");
     } else {
-        engine::Log::get().error("malformed level: the parent of " + gameObject().path() + " has no Animator");
+        engine::malformedLevel(*this, "the parent has no Animator");
     }
 }
 

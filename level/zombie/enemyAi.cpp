@@ -8,7 +8,9 @@
 #include <glm/geometric.hpp>
 
 #include "engine/anim/Animator.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
+#include "engine/core/MalformedLevel.h"
 #include "engine/core/Time.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshAgent.h"
@@ -30,14 +32,15 @@ constexpr float kBeastSpeed = 3.5f;        // [world units / s]
 // path that grows its storage corner by corner would touch the heap again at every new longest path.
 constexpr std::size_t kPathCorners = 64;
 
-void malformed(const engine::GameObject& where, const std::string& what) {
-    engine::Log::get().error("malformed level: " + where.path() + " (enemyAi): " + what);
-}
-
 }  // namespace
 
 void enemyAi::describe(engine::Schema<enemyAi>& s) {
-    s.inherit<engine::Behaviour>();
+    // A zombie walks by its agent, is hit through its box, shows its state by its animator and sounds.
+    s.inherit<engine::Behaviour>()
+        .needs<engine::NavMeshAgent>()
+        .needs<engine::BoxCollider>()
+        .needs<engine::Animator>()
+        .needs<engine::AudioSource>();
     s.field("Target", &enemyAi::Target)
         .field("currentTarget", &enemyAi::currentTarget)
         .field("Health", &enemyAi::Health)
@@ -70,20 +73,20 @@ void enemyAi::describe(engine::Schema<enemyAi>& s) {
 ZombieSpawner* enemyAi::spawner() const {
     engine::Transform* parent = transform().parent();
     ZombieSpawner* s = parent ? parent->gameObject().getComponent<ZombieSpawner>() : nullptr;
-    if (!s) malformed(gameObject(), "a zombie must be a child of the ZombieSpawner's object");
+    if (!s) engine::malformedLevel(*this, "a zombie must be a child of the ZombieSpawner's object");
     return s;
 }
 
 engine::GameObject* enemyAi::findPlayer() const {
     engine::GameObject* player = engine::GameObject::findWithTag("Player");
-    if (!player) malformed(gameObject(), "no object tagged \"Player\"");
+    if (!player) engine::malformedLevel(*this, "no object tagged \"Player\"");
     return player;
 }
 
 void enemyAi::particles(engine::GameObject* holder, const char* field, bool play) {
     engine::ParticleSystem* p = holder ? holder->getComponent<engine::ParticleSystem>() : nullptr;
     if (!p) {
-        malformed(gameObject(), std::string(field) + " must be an object with a ParticleSystem");
+        engine::malformedLevel(*this, std::string(field) + " must be an object with a ParticleSystem");
         return;
     }
     if (play) p->play();
@@ -104,15 +107,10 @@ void enemyAi::onEnable() {
     if (!Target) return;
     Spawn = transform().position();
     agent = getComponent<engine::NavMeshAgent>();
-    if (!agent) {
-        malformed(gameObject(), "a zombie needs a NavMeshAgent");
-        return;
-    }
+    if (!agent) return;
     agent->setEnabled(true);
     if (auto* box = getComponent<engine::BoxCollider>()) box->setEnabled(true);
-    else malformed(gameObject(), "a zombie needs a BoxCollider");
     myAnimator = getComponent<engine::Animator>();
-    if (!myAnimator) malformed(gameObject(), "a zombie needs an Animator");
     agent->setDestination(Target->transform().position());
     particles(deadParticle, "deadParticle", false);
 }
@@ -126,13 +124,13 @@ void enemyAi::BuildZombie(bool Beast) {
     auto look = [&](std::size_t entry) {
         engine::Renderer* body = nullptr;
         if (transform().childCount() >= 2) body = transform().child(1)->gameObject().getComponent<engine::Renderer>();
-        if (!body) malformed(gameObject(), "a zombie's second child needs a renderer");
-        else if (characterMaterial.size() <= entry) malformed(gameObject(), "characterMaterial needs two entries");
+        if (!body) engine::malformedLevel(*this, "a zombie's second child needs a renderer");
+        else if (characterMaterial.size() <= entry) engine::malformedLevel(*this, "characterMaterial needs two entries");
         else body->setMaterial(characterMaterial[entry]);
     };
     auto horns = [&](bool shown) {
         if (Horns) Horns->setActive(shown);
-        else malformed(gameObject(), "Horns is required");
+        else engine::malformedLevel(*this, "Horns is required");
     };
     if (Beast) {
         forceDrop = true;

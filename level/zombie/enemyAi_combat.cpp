@@ -3,7 +3,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/core/Log.h"
+#include "engine/core/MalformedLevel.h"
 #include "engine/core/Value.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/BoxCollider.h"
@@ -17,12 +17,11 @@ constexpr float kReturnDelay = 5.0f;   // from death to the return to the pool [
 
 /// Damages a barrel or barrier by its reflected damage operation. Those behaviours are written apart
 /// from the zombie; going through the operation keeps the zombie free of their headers.
-void damageByOperation(engine::GameObject& target, const char* type, int damage) {
+void damageByOperation(const enemyAi& zombie, engine::GameObject& target, const char* type, int damage) {
     engine::Component* c = target.getComponent(type);
     const engine::OpInfo* op = c ? c->typeInfo().findOp("IsInactive") : nullptr;
     if (!op) {
-        engine::Log::get().error("malformed level: " + target.path() + " is named " + type + " but has no " + type +
-                                 " with IsInactive");
+        engine::malformedLevel(zombie, target.path() + " is named " + type + " but has no " + type + " with IsInactive");
         return;
     }
     op->call(*c, engine::Value(damage));
@@ -39,8 +38,6 @@ void enemyAi::IsInactive(int damage) {
     if (auto* sound = getComponent<engine::AudioSource>()) {
         sound->stop();
         sound->play();
-    } else {
-        engine::Log::get().error("malformed level: " + gameObject().path() + " (enemyAi): a zombie needs an AudioSource");
     }
     particles(deadParticle, "deadParticle", true);
     if (myAnimator) myAnimator->setInteger("Health", 0);
@@ -61,7 +58,7 @@ void enemyAi::attackplayer() {
     if (currentTarget == Target) {
         auto* player = Target->getComponent<MainCharacterController>();
         if (!player) {
-            engine::Log::get().error("malformed level: " + Target->path() + " has no MainCharacterController");
+            engine::malformedLevel(*this, "Target " + Target->path() + " has no MainCharacterController");
             return;
         }
         player->dealDamage(DamageToDeal);
@@ -69,8 +66,8 @@ void enemyAi::attackplayer() {
         return;
     }
     // The name is read again after the barrel: a barrel that blows up is renamed on its way out.
-    if (currentTarget->name() == "Barrel") damageByOperation(*currentTarget, "Barrel", 1);
-    if (currentTarget->name() == "Barrier") damageByOperation(*currentTarget, "Barrier", 1);
+    if (currentTarget->name() == "Barrel") damageByOperation(*this, *currentTarget, "Barrel", 1);
+    if (currentTarget->name() == "Barrier") damageByOperation(*this, *currentTarget, "Barrier", 1);
 }
 
 void enemyAi::reset() {

@@ -1,7 +1,7 @@
 // What a zombie leaves in the world: the pickup it may drop when it dies, and the rocks it throws.
 #include <string>
 
-#include "engine/core/Log.h"
+#include "engine/core/MalformedLevel.h"
 #include "engine/core/Random.h"
 #include "level/spawner/Pool.h"
 #include "level/zombie/enemyAi.h"
@@ -11,10 +11,6 @@ namespace {
 
 constexpr float kDropHeight = 2.0f;    // height of drops and rocks [world y]
 constexpr float kAhead = 2.0f;         // how far in front of the zombie a pooled drop or rock lands [world units]
-
-void malformed(const engine::GameObject& where, const std::string& what) {
-    engine::Log::get().error("malformed level: " + where.path() + " (enemyAi): " + what);
-}
 
 /// The point `kAhead` in front of `t` along its forward, flattened to the drop height.
 glm::vec3 inFront(const engine::Transform& t) {
@@ -32,31 +28,31 @@ void enemyAi::dropItem() {
     if (roll >= 3) return;
 
     if (drops.empty()) {
-        malformed(gameObject(), "drops needs at least one entry");
+        engine::malformedLevel(*this, "drops needs at least one entry");
         return;
     }
     engine::GameObject* pick = drops[static_cast<std::size_t>(random.range(0, static_cast<int>(drops.size())))];
     if (!pick) {
-        malformed(gameObject(), "drops holds an empty entry");
+        engine::malformedLevel(*this, "drops holds an empty entry");
         return;
     }
     if (pick->name() == "Ammo") {
         engine::Transform* gunSlot = Target && Target->transform().childCount() > 0 ? Target->transform().child(0) : nullptr;
         gunScript* gun = gunSlot ? gunSlot->gameObject().getComponent<gunScript>() : nullptr;
         if (!gun) {
-            malformed(gameObject(), "the player's first child needs a gunScript");
+            engine::malformedLevel(*this, "the player's first child needs a gunScript");
             return;
         }
         if (gun->CheckAmmoFull()) {
             if (!forceDrop) return;
             // A beast still drops: one of the others, the ammunition entry left out.
             if (drops.size() < 2) {
-                malformed(gameObject(), "drops needs an entry besides the ammunition");
+                engine::malformedLevel(*this, "drops needs an entry besides the ammunition");
                 return;
             }
             pick = drops[static_cast<std::size_t>(random.range(1, static_cast<int>(drops.size())))];
             if (!pick) {
-                malformed(gameObject(), "drops holds an empty entry");
+                engine::malformedLevel(*this, "drops holds an empty entry");
                 return;
             }
         }
@@ -74,7 +70,7 @@ void enemyAi::dropItem() {
 
 void enemyAi::throwObject() {
     if (!RockSpawn) {
-        malformed(gameObject(), "RockSpawn is required");
+        engine::malformedLevel(*this, "RockSpawn is required");
         return;
     }
     const engine::Transform& r = RockSpawn->transform();

@@ -154,12 +154,12 @@ TEST(AnimatorControllerJson, ACurveSamplesLinearlyBetweenItsKeysAndHoldsOutsideT
 TEST(AnimatorControllerFiles, FolderLoadsIntoTheRegistryAndABrokenFileIsNamed) {
     Engine e;
     std::string error;
-    ASSERT_TRUE(loadAnimatorControllers(e.assets(), fixtures() + "/animators", error)) << error;
-    AnimatorController* zombie = e.assets().get<AnimatorController>("Zombie");
+    ASSERT_TRUE(loadAnimatorControllers(AssetRegistry::of(e), fixtures() + "/animators", error)) << error;
+    AnimatorController* zombie = AssetRegistry::of(e).get<AnimatorController>("Zombie");
     ASSERT_NE(zombie, nullptr) << "named after the file when the definition gives no name";
     EXPECT_GE(zombie->stateIndex("Attack"), 0);
 
-    EXPECT_FALSE(loadAnimatorControllers(e.assets(), fixtures() + "/broken", error));
+    EXPECT_FALSE(loadAnimatorControllers(AssetRegistry::of(e), fixtures() + "/broken", error));
     EXPECT_NE(error.find("broken/Trailing.json"), std::string::npos) << error;
-    EXPECT_TRUE(loadAnimatorControllers(e.assets(), fixtures() + "/none", error)) << "a missing folder holds nothing";
+    EXPECT_TRUE(loadAnimatorControllers(AssetRegistry::of(e), fixtures() + "/none", error)) << "a missing folder holds nothing";
 }

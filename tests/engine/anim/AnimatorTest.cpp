@@ -47,7 +47,7 @@ protected:
         std::string error;
         auto c = AnimatorController::fromJson(nlohmann::json::parse(def), error);
         ASSERT_TRUE(c) << error;
-        auto* controller = static_cast<AnimatorController*>(&e.assets().add(std::move(c)));
+        auto* controller = static_cast<AnimatorController*>(&AssetRegistry::of(e).add(std::move(c)));
         e.scenes().registerScene("S", [&, controller](Scene& s, std::string&) {
             object = s.createObject("Zombie");
             anim = &object->addComponent<Animator>();

@@ -28,7 +28,7 @@ protected:
         auto c = std::make_unique<AudioClip>();
         c->setName("Hurt");
         c->length = 1.0f;
-        clip = static_cast<AudioClip*>(&e.assets().add(std::move(c)));
+        clip = static_cast<AudioClip*>(&AssetRegistry::of(e).add(std::move(c)));
     }
     /// One object with a source of `clip`; plays at load when `playOnAwake`.
     void make(bool playOnAwake) {

@@ -1,4 +1,4 @@
-// The log's line assembly from pieces, against lines written whole.
+// The log's line assembly from pieces, against lines written whole; the one form of a level fault.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -6,9 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "Recorder.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/MalformedLevel.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Transform.h"
 
 using namespace engine;
+using enginetest::Recorder;
 
 namespace {
 
@@ -60,4 +67,21 @@ TEST(LogJoin, EchoesTheJoinedLineWithItsLevel) {
     log.setEcho(false);
     log.infoJoin({"quiet"});
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "New value 7\nwarning: low ammo\nerror: no pool\n");
+}
+
+// Every fault a behaviour meets in play is one line of one form: the object's path and the component's
+// type when there is a component to blame, the bare fault when the level as a whole lacks something.
+TEST(MalformedLevel, NamesTheObjectPathAndTheComponentType) {
+    Engine e;
+    e.log().setEcho(false);
+    e.scenes().registerScene("Arena", [](Scene& s, std::string&) {
+        s.createObject("Member", &s.createObject("Pool")->transform())->addComponent<Recorder>();
+        return true;
+    });
+    e.scenes().loadScene("Arena");
+    const Recorder& r = *GameObject::find("Member")->getComponent<Recorder>();
+    malformedLevel(r, "its template is not set");
+    malformedLevel("no pool tagged \"RockPool\"");
+    EXPECT_EQ(e.log().drain(), (std::vector<std::string>{"malformed level: Pool/Member (Recorder): its template is not set",
+                                                         "malformed level: no pool tagged \"RockPool\""}));
 }

@@ -1,6 +1,8 @@
 // Scenes: build list, replacing and additive loads, loads asked during a frame, unloading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Recorder.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
@@ -151,4 +153,39 @@ TEST_F(Scenes, BuilderErrorRefusesTheLoad) {
     EXPECT_NE(op.error().find("field \"x\""), std::string::npos);
     EXPECT_EQ(e.scenes().activeScene()->name(), "Menu");
     EXPECT_EQ(GameObject::find("Half"), nullptr);
+}
+
+namespace {
+
+// Journals the moment the engine tells it to let go, and its own end.
+class EndingSystem : public EngineSystem {
+public:
+    ~EndingSystem() override { if (Recorder::journal) Recorder::journal->add("System", "destroyed"); }
+    void shutdown() override { if (Recorder::journal) Recorder::journal->add("System", "shutdown"); }
+};
+
+}  // namespace
+
+// What a system holds outside the scenes (the asset registry's prefab templates) goes at shutdown: after
+// every scene object, while every system is still there for it to unregister from.
+TEST(EngineEnd, SystemsShutDownAfterTheScenesAndBeforeAnySystemGoes) {
+    Journal j;
+    Recorder::journal = &j;
+    {
+        Engine e;
+        e.scenes().registerScene("Arena", [](Scene& s, std::string&) {
+            s.createObject("Root")->addComponent<Recorder>();
+            return true;
+        });
+        e.scenes().loadScene("Arena");
+        e.system<EndingSystem>();
+        j.take();
+    }
+    const Lines lines = j.take();
+    Recorder::journal = nullptr;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "System.destroyed");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "System.shutdown");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Root.onDestroy"), lines.end());
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AllKinds.h"
+#include "Fitted.h"
 #include "Needy.h"
 #include "Swatch.h"
 #include "engine/core/Engine.h"
@@ -17,9 +18,9 @@ namespace datatest {
 class DataTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::TypeRegistry::global().add<AllKinds>().add<Swatch>().add<Needy>();
+        engine::TypeRegistry::global().add<AllKinds>().add<Swatch>().add<Needy>().add<Fitted>();
         engine.log().setEcho(false);
-        engine.assets().setContentRoot(HORDE_TEST_FIXTURES);
+        engine::AssetRegistry::of(engine).setContentRoot(HORDE_TEST_FIXTURES);
         engine::SceneLoader::install(engine);
     }
 

@@ -1,7 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "DataTest.h"
+#include "engine/data/AssetRegistry.h"
 #include "engine/data/FieldJson.h"
 #include "engine/data/Probe.h"
 
@@ -83,6 +87,28 @@ TEST_F(DataTest, FieldsAreWrittenInTheFileForms) {
     EXPECT_NEAR(turn[0].get<double>(), 10.0, 1e-3);
     EXPECT_NEAR(turn[1].get<double>(), 20.0, 1e-3);
     EXPECT_NEAR(turn[2].get<double>(), 30.0, 1e-3);
+}
+
+// One writer for the codec and the console: shortest digits that read back, -0 as 0, no non-numbers.
+TEST(FloatJson, WritesTheShortestDigitsAndNoSignedZero) {
+    struct Case {
+        float value;
+        const char* written;
+    };
+    const Case cases[] = {
+        {0.1f, "0.1"}, {-2.5f, "-2.5"}, {1e-7f, "1e-07"}, {3.4028235e38f, "3.4028235e+38"},
+        {-0.0f, "0.0"}, {0.0f, "0.0"},
+        {std::numeric_limits<float>::infinity(), "null"}, {std::numeric_limits<float>::quiet_NaN(), "null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        const json j = floatJson(c.value);
+        EXPECT_EQ(j.dump(), c.written);
+        if (j.is_number()) {
+            EXPECT_EQ(static_cast<float>(j.get<double>()), c.value);
+            EXPECT_FALSE(std::signbit(j.get<double>()) && c.value == 0.0f);
+        }
+    }
 }
 
 TEST_F(DataTest, ConsoleWritesAreAllOrNothingAndNameTheField) {
@@ -168,13 +194,13 @@ TEST_F(DataTest, ResolvePathWalksNamesAndIndexes) {
         SCOPED_TRACE(o->path());
         EXPECT_EQ(resolvePath(pathOf(*o)), o);
     }
-    EXPECT_EQ(pathOf(*engine.assets().prefab("Marker")), "");
+    EXPECT_EQ(pathOf(*AssetRegistry::of(engine).prefab("Marker")), "");
 }
 
 TEST_F(DataTest, OperationArgumentsFromAndToJson) {
     Scene& s = load("Good");
     GameObject* player = s.findRoot("Player");
-    Swatch* red = engine.assets().get<Swatch>("Red");
+    Swatch* red = AssetRegistry::of(engine).get<Swatch>("Red");
     struct Case {
         ValueKind kind;
         const char* json;

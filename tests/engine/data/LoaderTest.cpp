@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "DataTest.h"
+#include "engine/data/AssetRegistry.h"
 #include "engine/data/FieldJson.h"
 #include "engine/data/JsonFile.h"
 #include "engine/data/Probe.h"
@@ -96,14 +97,14 @@ TEST_F(DataTest, EveryFieldKindLoadsFromItsForm) {
     GameObject* world = s.findRoot("World");
     EXPECT_EQ(k->other, child(world, 1));
     EXPECT_EQ(k->probe, child(world, 2)->getComponent<Probe>());
-    Swatch* blue = engine.assets().get<Swatch>("Blue");
-    Swatch* red = engine.assets().get<Swatch>("Red");
+    Swatch* blue = AssetRegistry::of(engine).get<Swatch>("Blue");
+    Swatch* red = AssetRegistry::of(engine).get<Swatch>("Red");
     ASSERT_NE(blue, nullptr);
     EXPECT_EQ(k->swatch, blue);
     EXPECT_EQ(k->weights, (std::vector<float>{0.5f, 1.0f, 2.0f}));
     EXPECT_EQ(k->names, (std::vector<std::string>{"a", "b"}));
-    GameObject* marker = engine.assets().prefab("Marker");
-    GameObject* crateLid = named(engine.assets().prefab("Crate"), "Lid");
+    GameObject* marker = AssetRegistry::of(engine).prefab("Marker");
+    GameObject* crateLid = named(AssetRegistry::of(engine).prefab("Crate"), "Lid");
     EXPECT_EQ(k->things, (std::vector<GameObject*>{s.findRoot("Player"), nullptr, marker, crateLid}));
     EXPECT_EQ(k->swatches, (std::vector<Swatch*>{red, blue, nullptr}));
 
@@ -120,7 +121,7 @@ TEST_F(DataTest, EveryFieldKindLoadsFromItsForm) {
 
 TEST_F(DataTest, PrefabInstancesCopyTheTemplateAndTakeOverrides) {
     Scene& s = load("Good");
-    GameObject* tpl = engine.assets().prefab("Crate");
+    GameObject* tpl = AssetRegistry::of(engine).prefab("Crate");
     ASSERT_NE(tpl, nullptr);
     EXPECT_EQ(tpl->scene(), nullptr);
     EXPECT_FALSE(tpl->activeInHierarchy());
@@ -143,8 +144,8 @@ TEST_F(DataTest, PrefabInstancesCopyTheTemplateAndTakeOverrides) {
     EXPECT_EQ(probe->target, lid);
     EXPECT_EQ(kinds->probe, lid->getComponent<Probe>());
     EXPECT_EQ(kinds->other, s.findRoot("Player"));
-    EXPECT_EQ(kinds->things, (std::vector<GameObject*>{a, a, engine.assets().prefab("Marker")}));
-    EXPECT_EQ(kinds->swatch, engine.assets().get<Swatch>("Red"));
+    EXPECT_EQ(kinds->things, (std::vector<GameObject*>{a, a, AssetRegistry::of(engine).prefab("Marker")}));
+    EXPECT_EQ(kinds->swatch, AssetRegistry::of(engine).get<Swatch>("Red"));
 
     // The second instance and the template keep the template's values.
     GameObject* b = s.root(3);
@@ -153,20 +154,20 @@ TEST_F(DataTest, PrefabInstancesCopyTheTemplateAndTakeOverrides) {
     EXPECT_EQ(named(b, "Lid")->getComponent<Probe>()->label, "closed");
     GameObject* tplLid = named(tpl, "Lid");
     EXPECT_EQ(tplLid->getComponent<Probe>()->label, "closed");
-    EXPECT_EQ(tpl->getComponent<AllKinds>()->other, engine.assets().prefab("Marker"));
+    EXPECT_EQ(tpl->getComponent<AllKinds>()->other, AssetRegistry::of(engine).prefab("Marker"));
     EXPECT_EQ(tpl->getComponent<AllKinds>()->things[0], tpl);
 
     probe->Poke();
     EXPECT_EQ(lid->getComponent<Probe>()->count, 5);
     EXPECT_EQ(tplLid->getComponent<Probe>()->count, 0);
-    EXPECT_EQ(engine.assets().prefab("Crate"), tpl);   // loaded once
+    EXPECT_EQ(AssetRegistry::of(engine).prefab("Crate"), tpl);   // loaded once
 }
 
 TEST_F(DataTest, InstantiateOfALoadedPrefabRemapsOnlyInsideReferences) {
     load("Empty");
-    GameObject* tpl = engine.assets().prefab("Crate");
+    GameObject* tpl = AssetRegistry::of(engine).prefab("Crate");
     ASSERT_NE(tpl, nullptr);
-    GameObject* marker = engine.assets().prefab("Marker");
+    GameObject* marker = AssetRegistry::of(engine).prefab("Marker");
     GameObject* copy = GameObject::instantiate(*tpl, glm::vec3(0, 0, 9), glm::quat(1, 0, 0, 0));
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->activeInHierarchy());
@@ -184,7 +185,7 @@ TEST_F(DataTest, InstantiateOfALoadedPrefabRemapsOnlyInsideReferences) {
     EXPECT_EQ(probe->target, lid);
     EXPECT_EQ(kinds->probe, lid->getComponent<Probe>());
     EXPECT_EQ(kinds->other, marker);                                  // outside the prefab: kept
-    EXPECT_EQ(kinds->swatch, engine.assets().get<Swatch>("Red"));     // an asset: kept
+    EXPECT_EQ(kinds->swatch, AssetRegistry::of(engine).get<Swatch>("Red"));     // an asset: kept
     EXPECT_EQ(kinds->things, (std::vector<GameObject*>{copy, copy, marker}));
     ASSERT_EQ(probe->onPoke.bindings.size(), 1u);
     EXPECT_EQ(probe->onPoke.bindings[0].target, lid);
@@ -252,6 +253,13 @@ const BadFile kBadFiles[] = {
     {"MissingRequired",
      {"object \"Lamp\" component \"Needy\" field \"drops\": required value missing (empty)",
       "object \"NeedyBox\" component \"Needy\" field \"Light\": required value missing (null)"}},
+    // A component's declared sibling is checked wherever it sits, in a scene and in a prefab template.
+    {"NeedsMissing",
+     {"fixtures/scenes/NeedsMissing.json: object \"Rig/Arm\" component \"Fitted\": needs a component \"Probe\" "
+      "on the same object, and it has none"}},
+    {"NeedsMissingInPrefab",
+     {"prefab \"LooseFitted\" refused: fixtures/prefabs/LooseFitted.json: object \"LooseFitted\" component "
+      "\"Fitted\": needs a component \"Probe\" on the same object"}},
     {"TwoFaults",
      {"object \"A\" component \"Probe\" field \"count\": expected integer, got string",
       "object \"B\" component \"Probe\" field \"label\": expected string, got number 4"}},
@@ -282,7 +290,16 @@ TEST_F(DataTest, RequiredValuesMayComeFromAnInstanceOverride) {
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->Light, s.findRoot("Lamp"));
     EXPECT_EQ(n->drops, std::vector<GameObject*>{s.root(1)});
-    EXPECT_EQ(engine.assets().prefab("NeedyBox")->getComponent<datatest::Needy>()->Light, nullptr);
+    EXPECT_EQ(AssetRegistry::of(engine).prefab("NeedyBox")->getComponent<datatest::Needy>()->Light, nullptr);
+}
+
+TEST_F(DataTest, ASiblingGivenInAnyOrderMeetsTheNeed) {
+    Scene& s = load("NeedsMet");
+    EXPECT_NE(s.findRoot("Rig")->getComponent<datatest::Fitted>(), nullptr);
+    // A scene refused for a missing sibling is refused whole: the line names only the object at fault.
+    AsyncOperation op = engine.scenes().loadScene("NeedsMissing");
+    EXPECT_FALSE(op.ok());
+    EXPECT_THAT(op.error(), ::testing::Not(HasSubstr("\"Rig\" component")));
 }
 
 TEST_F(DataTest, ARefusedLoadLeavesTheLoadedSceneInPlace) {
@@ -300,7 +317,7 @@ TEST_F(DataTest, SceneNamesThatCouldLeaveTheContentFolderAreRefused) {
         EXPECT_FALSE(op.ok());
         EXPECT_THAT(op.error(), HasSubstr("not a valid scene name"));
     }
-    EXPECT_EQ(engine.assets().prefab("../prefabs/Crate"), nullptr);
+    EXPECT_EQ(AssetRegistry::of(engine).prefab("../prefabs/Crate"), nullptr);
     AsyncOperation missing = engine.scenes().loadScene("Missing");
     EXPECT_THAT(missing.error(), HasSubstr("no scene named \"Missing\" (no file fixtures/scenes/Missing.json)"));
 }
@@ -341,14 +358,14 @@ TEST_F(DataTest, BadBuildListsAreRefused) {
 
 TEST_F(DataTest, AssetFilesLoadOnFirstUseAndNameEachOther) {
     std::string error;
-    Swatch* blue = static_cast<Swatch*>(engine.assets().find(engine::typeOf<Swatch>(), "Blue", &error));
+    Swatch* blue = static_cast<Swatch*>(AssetRegistry::of(engine).find(engine::typeOf<Swatch>(), "Blue", &error));
     ASSERT_NE(blue, nullptr) << error;
-    Swatch* red = engine.assets().get<Swatch>("Red");
+    Swatch* red = AssetRegistry::of(engine).get<Swatch>("Red");
     ASSERT_NE(red, nullptr);
     EXPECT_EQ(blue->tint, glm::vec4(0, 0, 1, 1));
     EXPECT_EQ(blue->fallback, red);          // named before it is defined in the file
     EXPECT_EQ(red->gloss, 0.75f);
-    EXPECT_EQ(engine.assets().find(engine::typeOf<Swatch>(), "Green", &error), nullptr);
+    EXPECT_EQ(AssetRegistry::of(engine).find(engine::typeOf<Swatch>(), "Green", &error), nullptr);
     EXPECT_THAT(error, HasSubstr("unknown Swatch asset \"Green\""));
 }
 
@@ -370,9 +387,9 @@ TEST_F(DataTest, FaultyAssetFilesAreRefusedWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.root);
-        engine.assets().setContentRoot(std::filesystem::path(HORDE_TEST_FIXTURES) / c.root);
+        AssetRegistry::of(engine).setContentRoot(std::filesystem::path(HORDE_TEST_FIXTURES) / c.root);
         std::string error;
-        EXPECT_EQ(engine.assets().find(engine::typeOf<Swatch>(), c.asks, &error), nullptr);
+        EXPECT_EQ(AssetRegistry::of(engine).find(engine::typeOf<Swatch>(), c.asks, &error), nullptr);
         EXPECT_THAT(error, HasSubstr("the asset files were refused"));
         for (const std::string& part : c.says) EXPECT_THAT(error, HasSubstr(part));
     }
@@ -407,6 +424,7 @@ TEST(JsonFile, SyntaxErrorsGiveLineAndColumn) {
 TEST(ShippedContent, TestSceneLoadsFromTheBuildList) {
     Engine e;
     e.log().setEcho(false);
+    AssetRegistry::of(e).setContentRoot(HORDE_CONTENT_DIR);
     SceneLoader::install(e);
     const int index = e.scenes().buildIndexOf("TestScene");
     ASSERT_GE(index, 0) << "the test scene is in the build list";
@@ -445,8 +463,25 @@ TEST(ShippedContent, FormatExampleLoads) {
     std::ofstream(root / "scenes" / "Example.json") << doc.substr(open + 8, close - open - 8);
     Engine e;
     e.log().setEcho(false);
-    e.assets().setContentRoot(root);
+    AssetRegistry::of(e).setContentRoot(root);
     SceneLoader::install(e);
     AsyncOperation op = e.scenes().loadScene("Example");
     EXPECT_TRUE(op.ok()) << op.error();
+}
+
+// The engine has no content folder of its own: until the program gives one, nothing is read from the
+// working folder or anywhere else.
+TEST(ContentRoot, WithoutOneNothingIsRead) {
+    Engine e;
+    e.log().setEcho(false);
+    SceneLoader::install(e);
+    EXPECT_TRUE(AssetRegistry::of(e).contentRoot().empty());
+    EXPECT_EQ(e.scenes().buildIndexOf("TestScene"), -1);
+    AsyncOperation op = e.scenes().loadScene("TestScene");
+    EXPECT_FALSE(op.ok());
+    EXPECT_THAT(op.error(), HasSubstr("no content folder is set"));
+    std::string error;
+    EXPECT_EQ(AssetRegistry::of(e).prefab("Marker", &error), nullptr);
+    EXPECT_THAT(error, HasSubstr("no content folder is set"));
+    EXPECT_EQ(AssetRegistry::of(e).find(typeOf<datatest::Swatch>(), "Blue", &error), nullptr);
 }

@@ -19,7 +19,7 @@ protected:
     T& asset(const std::string& name) {
         auto a = std::make_unique<T>();
         a->setName(name);
-        return static_cast<T&>(engine.assets().add(std::move(a)));
+        return static_cast<T&>(AssetRegistry::of(engine).add(std::move(a)));
     }
 };
 
@@ -31,8 +31,8 @@ TEST_F(MaterialTest, MainTextureChangeIsSeenByEveryRendererSharingTheMaterial) {
 
     auto& a = make("ZombieA").addComponent<MeshRenderer>();
     auto& b = make("ZombieB").addComponent<MeshRenderer>();
-    a.materials = {engine.assets().get<Material>("ZombieMaterial")};
-    b.setMaterial(engine.assets().get<Material>("ZombieMaterial"));
+    a.materials = {AssetRegistry::of(engine).get<Material>("ZombieMaterial")};
+    b.setMaterial(AssetRegistry::of(engine).get<Material>("ZombieMaterial"));
 
     zombie.mainTexture = &hard;
     ASSERT_EQ(a.material(), b.material());

@@ -66,9 +66,10 @@ protected:
         Device::get().setModelName("PC");
         Device::get().setUiMode(UiMode::Normal);
         Device::get().resetTelevisionTest();
+        AssetRegistry::of(e).setContentRoot(HORDE_CONTENT_DIR);
         SceneLoader::install(e);
         std::string error;
-        ASSERT_TRUE(loadAnimatorControllers(e.assets(), e.assets().contentRoot() / "animators", error)) << error;
+        ASSERT_TRUE(loadAnimatorControllers(AssetRegistry::of(e), AssetRegistry::of(e).contentRoot() / "animators", error)) << error;
         AsyncOperation op = e.scenes().loadScene("Level1");
         ASSERT_TRUE(op.ok()) << op.error();
         e.frame(kFrame);

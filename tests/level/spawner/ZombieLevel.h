@@ -186,7 +186,7 @@ private:
     template <class T>
     T* asset(std::unique_ptr<T> a, const char* name) {
         a->setName(name);
-        return static_cast<T*>(&e.assets().add(std::move(a)));
+        return static_cast<T*>(&engine::AssetRegistry::of(e).add(std::move(a)));
     }
     engine::AnimatorController* controller(const nlohmann::json& def) {
         std::string error;

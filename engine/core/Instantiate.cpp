@@ -8,7 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Event.h"
-#include "engine/data/FieldCopy.h"
+#include "engine/core/FieldCopy.h"
 
 namespace engine {
 
