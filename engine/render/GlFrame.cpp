@@ -1,5 +1,7 @@
 #include "engine/render/GlFrame.h"
 
+#include <epoxy/gl.h>
+
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GlProgram.h"
@@ -11,6 +13,18 @@ void GlFrame::setFog(GlProgram& p, const Camera& camera) const {
     p.set("uEye", camera.transform().position());
     p.set("uFogColor", glm::vec3(camera.clearColor));
     p.set("uFogDensity", std::max(settings.fogDensity, 0.0f));
+}
+
+void GlFrame::beginBlended() {
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+}
+
+void GlFrame::endBlended() {
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
 }
 
 GlFrustum::GlFrustum(const glm::mat4& m) {

@@ -25,6 +25,10 @@ struct GlFrame {
 
     /// The fog and vignette uniforms every program that colours the scene reads.
     void setFog(GlProgram& program, const Camera& camera) const;
+    /// Blended, depth-tested drawing that leaves the depth buffer alone and shows both faces (sprites,
+    /// strips); `endBlended` goes back to opaque drawing.
+    static void beginBlended();
+    static void endBlended();
 };
 
 /// The six planes of a view-projection, each as (normal, distance) with the inside positive.

@@ -89,17 +89,13 @@ void GlLinePass::draw(const Camera& camera, const std::vector<const LineRenderer
     program_.use();
     program_.set("uViewProj", viewProj);
     frame.setFog(program_, camera);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
+    GlFrame::beginBlended();
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
                  GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
+    GlFrame::endBlended();
 }
 
 }  // namespace engine

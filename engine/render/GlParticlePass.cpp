@@ -84,10 +84,7 @@ void GlParticlePass::draw(const Camera& camera, const RenderSystem& scene, const
     program_.set("uRight", camera.transform().right());
     program_.set("uUp", camera.transform().up());
     frame.setFog(program_, camera);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
+    GlFrame::beginBlended();
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     // Runs of one texture, in depth order, each one instanced draw.
@@ -104,8 +101,7 @@ void GlParticlePass::draw(const Camera& camera, const RenderSystem& scene, const
         begin = end;
     }
     frame.stats.particles += particles_.size();
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
+    GlFrame::endBlended();
 }
 
 }  // namespace engine
