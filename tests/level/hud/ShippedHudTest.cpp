@@ -34,6 +34,7 @@
 #include "level/player/MainCharacterController.h"
 #include "level/weapons/gunScript.h"
 #include "services/PreferenceStore.h"
+#include "tests/support/TempFolder.h"
 
 using namespace engine;
 
@@ -55,11 +56,7 @@ protected:
         registerLevelTypes(r);
     }
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "hud-shipped-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
-        services::PreferenceStore::reset(home / "preferences.sqlite3");
+        home.asDataHome();
         e.log().setEcho(false);
         Device::get().setModelName("PC");
         Device::get().setUiMode(UiMode::Normal);
@@ -81,12 +78,6 @@ protected:
         screen = screenObject->getComponent<GameOverScreen>();
         ASSERT_NE(screen, nullptr);
     }
-    void TearDown() override {
-        services::PreferenceStore::reset();
-        std::error_code ec;
-        std::filesystem::remove_all(home, ec);
-    }
-
     /// A finger down and up on the middle of a control, and the frame that runs its click.
     void touch(GameObject& control) {
         const glm::vec2 at = control.getComponent<RectTransform>()->canvasRect().center();
@@ -119,7 +110,7 @@ protected:
         return *at;
     }
 
-    std::filesystem::path home;
+    testsupport::TempFolder home{"hud-shipped"};
     Engine e;
     GameObject* hudObject = nullptr;
     ButtonController* hud = nullptr;

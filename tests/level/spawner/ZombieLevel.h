@@ -38,6 +38,7 @@
 #include "level/zombie/enemyAi.h"
 #include "level/weapons/gunScript.h"
 #include "services/PreferenceStore.h"
+#include "tests/support/TempFolder.h"
 
 namespace zombietest {
 
@@ -93,19 +94,7 @@ struct LevelLayout {
 
 class ZombieLevel : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("horde-spawner-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
-        services::PreferenceStore::reset(dir / "preferences.sqlite3");
-    }
-    void TearDown() override {
-        services::PreferenceStore::reset(dir / "closed.sqlite3");
-        std::filesystem::remove_all(dir);
-    }
+    void SetUp() override { dataHome.asDataHome(); }
 
     void load(const LevelLayout& layout = {}) {
         makeAssets(layout);
@@ -159,7 +148,7 @@ protected:
     }
 
     engine::Engine e;
-    std::filesystem::path dir;
+    testsupport::TempFolder dataHome{"horde-spawner"};
     engine::GameObject* player = nullptr;
     engine::GameObject* gunObject = nullptr;
     gunScript* gun = nullptr;

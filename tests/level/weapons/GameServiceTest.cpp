@@ -9,6 +9,7 @@
 
 #include "services/GameService.h"
 #include "services/PreferenceStore.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using services::GameService;
@@ -19,20 +20,9 @@ namespace {
 
 class OfflineService : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("horde-gameservice-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
-        file = dir / "horde" / "preferences.sqlite3";
-        PreferenceStore::reset(file);
-    }
-    void TearDown() override {
-        PreferenceStore::reset();
-        fs::remove_all(dir);
-    }
-    fs::path dir, file;
+    void SetUp() override { file = dir.asDataHome("horde/preferences.sqlite3"); }
+    testsupport::TempFolder dir{"horde-gameservice"};
+    fs::path file;
 };
 
 }  // namespace
