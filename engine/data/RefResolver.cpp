@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/data/AssetRegistry.h"
 #include "engine/core/TypeInfo.h"
+#include "engine/core/Text.h"
 
 namespace engine {
 
@@ -15,8 +16,6 @@ std::pair<std::string_view, std::string_view> firstStep(std::string_view path) {
     if (slash == std::string_view::npos) return {path, {}};
     return {path.substr(0, slash), path.substr(slash + 1)};
 }
-
-std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 }  // namespace
 

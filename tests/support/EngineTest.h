@@ -25,8 +25,11 @@ protected:
 
     /// Registers the scene `name` made by `build` and loads it; a failed load fails the test.
     void load(std::function<void(engine::Scene&)> build, const std::string& name = "T");
-    /// Loads an empty scene "Test" (objects come later from `make`).
-    void loadEmpty() { load([](engine::Scene&) {}, "Test"); }
+    /// Loads an empty scene "Test" (objects come later from `make`); the scene, null when it failed.
+    engine::Scene* loadEmpty() {
+        load([](engine::Scene&) {}, "Test");
+        return engine.scenes().activeScene();
+    }
     /// The active scene.
     engine::Scene& scene() { return *engine.scenes().activeScene(); }
     /// A new object in the active scene, under `parent` when given.

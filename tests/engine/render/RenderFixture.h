@@ -8,9 +8,7 @@ class RenderFixture : public testsupport::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        loadEmpty();
-        scene = engine.scenes().activeScene();
-        ASSERT_NE(scene, nullptr);
+        ASSERT_NE(scene = loadEmpty(), nullptr);
     }
 
     engine::Scene* scene = nullptr;

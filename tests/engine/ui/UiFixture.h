@@ -24,9 +24,7 @@ class UiFixture : public testsupport::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        loadEmpty();
-        scene = engine.scenes().activeScene();
-        ASSERT_NE(scene, nullptr);
+        ASSERT_NE(scene = loadEmpty(), nullptr);
         counter = &make("Listener").addComponent<Counter>();
     }
 
