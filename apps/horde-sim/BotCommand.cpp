@@ -50,6 +50,7 @@
 #include "services/PreferenceKeys.h"
 #include "services/PreferenceStore.h"
 #include "engine/core/Text.h"
+#include "level/hud/WeaponButtons.h"
 
 namespace sim {
 
@@ -99,15 +100,6 @@ enum TacticClock { kGrenadeClock, kRocketClock, kBarrierClock, kBarrelClock, kMi
 // Pools watched, in the order of `pools_`.
 enum PoolSlot { kGrenades, kBarrels, kMines, kBarriers, kPickups };
 
-/// Weapon buttons by name and the kind their click selects; the grenade button is apart.
-struct ButtonKind {
-    const char* button;
-    const char* kind;
-};
-constexpr ButtonKind kButtonKinds[] = {
-    {"Pistol", "Pistol"}, {"Uzi", "Uzi"},   {"ShotGun", "ShotGun"},       {"Barrel", "Barrel"},
-    {"Shield", "Barrier"}, {"Mine", "Mine"}, {"RocketLauncher", "Rocket"},
-};
 constexpr int kNoButton = std::numeric_limits<int>::min();
 
 /// Counts scene loads and unloads, so the bot knows when what it holds has gone.
@@ -919,8 +911,8 @@ int BotCommand::cycleIndex(const std::string& kind) const {
     for (std::size_t i = 0; i < hud_->GunButtons.size(); ++i) {
         const engine::GameObject* b = hud_->GunButtons[i];
         if (!b) continue;
-        for (const ButtonKind& bk : kButtonKinds) {
-            if (b->name() == bk.button && kind == bk.kind) return static_cast<int>(i);
+        for (const level::WeaponButton& bk : level::kWeaponButtons) {
+            if (b->name() == bk.name && kind == bk.kind) return static_cast<int>(i);
         }
     }
     return kNoButton;

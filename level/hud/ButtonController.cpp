@@ -10,20 +10,11 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
 #include "level/weapons/gunScript.h"
+#include "level/hud/WeaponButtons.h"
 
 namespace {
 
 constexpr float kDoubleTapWindow = 0.5f;   // [s of game time]
-
-/// The ammunition a weapon button shows, by the button's name; the pistol and unknown names show none.
-struct AmmoByName {
-    std::string_view button;
-    int gunScript::*ammo;
-};
-constexpr AmmoByName kAmmoByName[] = {
-    {"Uzi", &gunScript::Ammo_Uzi},         {"ShotGun", &gunScript::Ammo_Shotgun}, {"Barrel", &gunScript::Ammo_Barrel},
-    {"Shield", &gunScript::Ammo_Barrier},  {"Mine", &gunScript::Ammo_Mine},       {"RocketLauncher", &gunScript::Ammo_Rocket},
-};
 
 engine::Button* buttonOn(engine::GameObject* o) { return o ? o->getComponent<engine::Button>() : nullptr; }
 
@@ -137,9 +128,10 @@ void ButtonController::AmmoCountUpdate() {
     }
     for (engine::GameObject* button : GunButtons) {
         if (!button) continue;
-        for (const AmmoByName& row : kAmmoByName) {
-            if (button->name() == row.button) {
-                showAmmo(*button, g->*row.ammo);
+        // By the button's name; the pistol and unknown names show none.
+        for (const level::WeaponButton& row : level::kWeaponButtons) {
+            if (button->name() == row.name) {
+                if (row.ammo) showAmmo(*button, g->*row.ammo);
                 break;
             }
         }

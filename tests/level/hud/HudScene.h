@@ -46,6 +46,7 @@
 #include "tests/support/Field.h"
 #include "tests/support/GameServiceDouble.h"
 #include "tests/support/TempFolder.h"
+#include "level/hud/WeaponButtons.h"
 
 namespace hud_test {
 
@@ -54,11 +55,8 @@ using testsupport::field;
 constexpr float kStep = 1.0f / 50.0f;   // one frame = one physics step
 
 /// The weapon buttons in cycling order with the kind each one's click chooses.
-struct WeaponButton { const char* name; const char* kind; };
-inline constexpr WeaponButton kWeaponButtons[] = {
-    {"Pistol", "Pistol"}, {"Uzi", "Uzi"},   {"ShotGun", "ShotGun"},       {"Barrel", "Barrel"},
-    {"Shield", "Barrier"}, {"Mine", "Mine"}, {"RocketLauncher", "Rocket"},
-};
+using level::kWeaponButtons;
+using level::WeaponButton;
 
 class HudScene : public ::testing::Test {
 protected:

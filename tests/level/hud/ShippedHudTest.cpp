@@ -35,6 +35,7 @@
 #include "level/weapons/gunScript.h"
 #include "services/PreferenceStore.h"
 #include "tests/support/TempFolder.h"
+#include "level/hud/WeaponButtons.h"
 
 using namespace engine;
 
@@ -123,10 +124,9 @@ protected:
 TEST_F(ShippedHud, TheHudLinksItselfAndTheScreenWaitsHidden) {
     EXPECT_EQ(gun->AmmoDisplay, hudObject);
     ASSERT_EQ(hud->GunButtons.size(), 7u);
-    const char* order[] = {"Pistol", "Uzi", "ShotGun", "Barrel", "Shield", "Mine", "RocketLauncher"};
     for (std::size_t i = 0; i < 7; ++i) {
         ASSERT_NE(hud->GunButtons[i], nullptr);
-        EXPECT_EQ(hud->GunButtons[i]->name(), order[i]);
+        EXPECT_EQ(hud->GunButtons[i]->name(), level::kWeaponButtons[i].name);
         EXPECT_EQ(hud->GunButtons[i]->transform().parent()->gameObject().name(), "UniUI");
     }
     ASSERT_NE(hud->GranadeButtons, nullptr);
