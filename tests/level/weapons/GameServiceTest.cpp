@@ -62,6 +62,20 @@ TEST_F(OfflineService, RecordsSurviveAReopenBesideThePreferences) {
         EXPECT_EQ(entry.path().filename().string().find("corrupt"), std::string::npos) << entry.path();
 }
 
+// One service object lives through resets of the store (tests and account switches make them): each
+// call works on the store open at that moment, never on the one that was closed.
+TEST_F(OfflineService, OneServiceFollowsTheStoreThroughResets) {
+    OfflineGameService s;
+    s.UnlockAchievement(services::achievement::DressUp);
+    PreferenceStore::reset(dir / "other.sqlite3");
+    EXPECT_FALSE(s.isUnlocked(services::achievement::DressUp)) << "the new file has no records";
+    s.PostScore(services::leaderboard::WorldLeaderBoard, 7);
+    EXPECT_EQ(s.bestScore(services::leaderboard::WorldLeaderBoard), 7);
+    PreferenceStore::reset(file);
+    EXPECT_TRUE(s.isUnlocked(services::achievement::DressUp)) << "the first file kept its record";
+    EXPECT_EQ(s.bestScore(services::leaderboard::WorldLeaderBoard), std::nullopt);
+}
+
 TEST_F(OfflineService, IdentifiersAreDataNotSql) {
     OfflineGameService s;
     const std::string odd = "x'); DROP TABLE preferences; --";
