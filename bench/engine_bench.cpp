@@ -11,7 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <glm/vec3.hpp>
 
-#include "bench/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -49,18 +49,18 @@ void BM_Frame(benchmark::State& state) {
         }
         return true;
     });
-    const std::uint64_t beforeLoad = bench::allocations();
+    const std::uint64_t beforeLoad = testsupport::allocations();
     if (!engine.scenes().loadScene("Bench").ok()) {
         state.SkipWithError("the bench scene did not load");
         return;
     }
     // Building the scene allocates plenty: a zero below is the frame's, not a counter that sees nothing.
-    const std::uint64_t loadAllocations = bench::allocations() - beforeLoad;
+    const std::uint64_t loadAllocations = testsupport::allocations() - beforeLoad;
     for (int i = 0; i < kWarmUpFrames; ++i) engine.frame(kFrameTime);
 
-    const std::uint64_t before = bench::allocations();
+    const std::uint64_t before = testsupport::allocations();
     for (auto _ : state) engine.frame(kFrameTime);
-    const std::uint64_t allocations = bench::allocations() - before;
+    const std::uint64_t allocations = testsupport::allocations() - before;
 
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));

@@ -28,7 +28,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "autopilot/Autopilot.h"
-#include "bench/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/data/FieldJson.h"
@@ -80,9 +80,9 @@ void BM_Level1(benchmark::State& state) {
     std::uint64_t allocations = 0;
     std::uint64_t restarts = 0;
     for (auto _ : state) {
-        const std::uint64_t before = bench::allocations();
+        const std::uint64_t before = testsupport::allocations();
         bot->step();
-        allocations += bench::allocations() - before;
+        allocations += testsupport::allocations() - before;
         ++frames;
         if (bot->dead()) {
             state.PauseTiming();
@@ -267,10 +267,10 @@ std::unique_ptr<autopilot::Autopilot> startChains(std::uint32_t& seed, std::uint
         std::vector<engine::GameObject*> row;
         int chains = 0;
         while (chains < kWarmChains && readyRow(*run.bot, blaster, row)) {
-            const std::uint64_t before = bench::allocations();
+            const std::uint64_t before = testsupport::allocations();
             Blaster::setOff(row.front());
             run.bot->step();
-            if (chains++ == 0) firstChainAllocations = bench::allocations() - before;
+            if (chains++ == 0) firstChainAllocations = testsupport::allocations() - before;
             if (!play(*run.bot, kSettleFrames)) break;
         }
         if (chains == kWarmChains && !run.bot->dead()) return std::move(run.bot);
@@ -316,12 +316,12 @@ void BM_BarrelChain(benchmark::State& state) {
         }
         state.ResumeTiming();
 
-        const std::uint64_t before = bench::allocations();
+        const std::uint64_t before = testsupport::allocations();
         const auto chainStart = std::chrono::steady_clock::now();
         Blaster::setOff(row.front());
         chainTime += std::chrono::steady_clock::now() - chainStart;
         bot->step();
-        allocations += bench::allocations() - before;
+        allocations += testsupport::allocations() - before;
 
         state.PauseTiming();
         ++chains;
@@ -354,10 +354,10 @@ void BM_Level1Blasts(benchmark::State& state) {
     std::uint64_t frames = 0, allocations = 0, blasts = 0, restarts = 0;
     std::uint64_t blastsAtStart = run.script->blasts();
     for (auto _ : state) {
-        const std::uint64_t before = bench::allocations();
+        const std::uint64_t before = testsupport::allocations();
         run.script->beforeFrame();
         run.bot->step();
-        allocations += bench::allocations() - before;
+        allocations += testsupport::allocations() - before;
         ++frames;
         if (run.bot->dead()) {
             state.PauseTiming();

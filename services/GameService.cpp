@@ -26,51 +26,22 @@ constexpr const char* kPutBest =
 
 GameService* chosen = nullptr;
 
-/// One prepared statement for the length of a call.
-class Statement {
-public:
-    explicit Statement(sqlite3* db, const char* sql) { ok_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) == SQLITE_OK; }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool ok() const { return ok_; }
-    void bind(int i, std::string_view text) {
-        if (ok_) ok_ = sqlite3_bind_text64(stmt_, i, text.data() ? text.data() : "", text.size(), SQLITE_STATIC,
-                                           SQLITE_UTF8) == SQLITE_OK;
-    }
-    void bind(int i, std::int64_t value) {
-        if (ok_) ok_ = sqlite3_bind_int64(stmt_, i, value) == SQLITE_OK;
-    }
-    /// SQLITE_ROW, SQLITE_DONE or an error code.
-    int step() { return ok_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
-    std::int64_t column(int i) const { return sqlite3_column_int64(stmt_, i); }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-    bool ok_ = false;
-};
-
-void failed(sqlite3* db, std::string_view action) {
-    engine::Log::get().error("game service records in " + PreferenceStore::instance().file().string() +
-                             ": cannot " + std::string(action) + ": " + (db ? sqlite3_errmsg(db) : "no database"));
+void failed(PreferenceStore& store, std::string_view action) {
+    engine::Log::get().error("game service records in " + store.file().string() + ": cannot " + std::string(action) +
+                             ": " + store.lastError());
 }
 
-/// The store's connection with the service's tables in place; null (logged) when there is none.
-sqlite3* records() {
-    auto* db = static_cast<sqlite3*>(PreferenceStore::instance().connection());
-    if (!db) {
-        failed(nullptr, "open the records");
-        return nullptr;
-    }
+/// The store, with the service's tables in place; null (logged) when they cannot be made.
+PreferenceStore* records() {
+    PreferenceStore& store = PreferenceStore::instance();
     // Each is a read of the schema once the table exists.
     for (const char* sql : {kCreateAchievements, kCreateScores}) {
-        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-            failed(db, "create the records");
+        if (!store.execute(sql)) {
+            failed(store, "create the records");
             return nullptr;
         }
     }
-    return db;
+    return &store;
 }
 
 }  // namespace
@@ -83,45 +54,45 @@ GameService& GameService::get() {
 void GameService::set(GameService* service) { chosen = service; }
 
 bool OfflineGameService::isUnlocked(std::string_view id) {
-    sqlite3* db = records();
+    PreferenceStore* db = records();
     if (!db) return false;
-    Statement q(db, kHasAchievement);
+    SqlStatement q = db->statement(kHasAchievement);
     q.bind(1, id);
     const int rc = q.step();
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) failed(db, "read achievement \"" + std::string(id) + "\"");
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) failed(*db, "read achievement \"" + std::string(id) + "\"");
     return rc == SQLITE_ROW;
 }
 
 void OfflineGameService::UnlockAchievement(std::string_view id) {
     // The look first keeps repeated unlocks (one at every pause, say) from writing at all.
     if (isUnlocked(id)) return;
-    sqlite3* db = records();
+    PreferenceStore* db = records();
     if (!db) return;
-    Statement put(db, kAddAchievement);
+    SqlStatement put = db->statement(kAddAchievement);
     put.bind(1, id);
-    if (put.step() != SQLITE_DONE) failed(db, "record achievement \"" + std::string(id) + "\"");
+    if (put.step() != SQLITE_DONE) failed(*db, "record achievement \"" + std::string(id) + "\"");
 }
 
 std::optional<std::int64_t> OfflineGameService::bestScore(std::string_view leaderboard) {
-    sqlite3* db = records();
+    PreferenceStore* db = records();
     if (!db) return std::nullopt;
-    Statement q(db, kGetBest);
+    SqlStatement q = db->statement(kGetBest);
     q.bind(1, leaderboard);
     const int rc = q.step();
-    if (rc == SQLITE_ROW) return q.column(0);
-    if (rc != SQLITE_DONE) failed(db, "read leaderboard \"" + std::string(leaderboard) + "\"");
+    if (rc == SQLITE_ROW) return q.integer(0);
+    if (rc != SQLITE_DONE) failed(*db, "read leaderboard \"" + std::string(leaderboard) + "\"");
     return std::nullopt;
 }
 
 void OfflineGameService::PostScore(std::string_view leaderboard, std::int64_t score) {
     const std::optional<std::int64_t> best = bestScore(leaderboard);
     if (best && *best >= score) return;
-    sqlite3* db = records();
+    PreferenceStore* db = records();
     if (!db) return;
-    Statement put(db, kPutBest);
+    SqlStatement put = db->statement(kPutBest);
     put.bind(1, leaderboard);
     put.bind(2, score);
-    if (put.step() != SQLITE_DONE) failed(db, "record a score on \"" + std::string(leaderboard) + "\"");
+    if (put.step() != SQLITE_DONE) failed(*db, "record a score on \"" + std::string(leaderboard) + "\"");
 }
 
 }  // namespace services

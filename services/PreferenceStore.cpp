@@ -56,28 +56,6 @@ OpenFailure sqliteFailure(sqlite3* db, int rc, std::string_view what) {
     return {std::move(reason), !transient};
 }
 
-/// Resets and unbinds a statement when the call that used it returns, so no read keeps a transaction open
-/// and no bound text outlives the caller's buffer.
-class StatementUse {
-public:
-    explicit StatementUse(sqlite3_stmt* stmt) : stmt_(stmt) {}
-    ~StatementUse() {
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
-    }
-    StatementUse(const StatementUse&) = delete;
-    StatementUse& operator=(const StatementUse&) = delete;
-
-private:
-    sqlite3_stmt* stmt_;
-};
-
-int bindText(sqlite3_stmt* stmt, int index, std::string_view text) {
-    // A null pointer would bind SQL NULL; an empty text must stay an empty text.
-    const char* data = text.data() != nullptr ? text.data() : "";
-    return sqlite3_bind_text64(stmt, index, data, text.size(), SQLITE_STATIC, SQLITE_UTF8);
-}
-
 /// Runs `sql` and collects the first column of every row, joined by ", ".
 int queryRows(sqlite3* db, const char* sql, std::string& out) {
     sqlite3_stmt* stmt = nullptr;
@@ -160,10 +138,7 @@ struct PreferenceStore::Impl {
     fs::path file;
     bool memory = false;
     sqlite3* db = nullptr;
-    sqlite3_stmt* has = nullptr;
-    sqlite3_stmt* getInt = nullptr;
-    sqlite3_stmt* getText = nullptr;
-    sqlite3_stmt* put = nullptr;
+    SqlStatement has, getInt, getText, put;
 
     explicit Impl(fs::path f) : file(std::move(f)) {}
     ~Impl() { close(); }
@@ -313,20 +288,17 @@ std::optional<OpenFailure> PreferenceStore::Impl::checkSchema() {
 }
 
 std::optional<OpenFailure> PreferenceStore::Impl::prepareStatements() {
-    const std::pair<sqlite3_stmt**, const char*> statements[] = {
+    const std::pair<SqlStatement*, const char*> statements[] = {
         {&has, kHasSql}, {&getInt, kGetIntSql}, {&getText, kGetTextSql}, {&put, kPutSql}};
     for (const auto& [stmt, sql] : statements) {
-        const int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
-        if (rc != SQLITE_OK) return sqliteFailure(db, rc, std::string("cannot prepare \"") + sql + "\"");
+        *stmt = SqlStatement(db, sql, true);
+        if (!stmt->prepared()) return sqliteFailure(db, stmt->prepareResult(), std::string("cannot prepare \"") + sql + "\"");
     }
     return std::nullopt;
 }
 
 void PreferenceStore::Impl::close() {
-    for (sqlite3_stmt** stmt : {&has, &getInt, &getText, &put}) {
-        sqlite3_finalize(*stmt);
-        *stmt = nullptr;
-    }
+    for (SqlStatement* stmt : {&has, &getInt, &getText, &put}) *stmt = SqlStatement();
     // With a failed open the handle still exists and must be closed; close_v2 also copes with null.
     sqlite3_close_v2(db);
     db = nullptr;
@@ -349,10 +321,10 @@ PreferenceStore::~PreferenceStore() = default;
 
 bool PreferenceStore::hasKey(std::string_view key) {
     Impl& s = *impl_;
-    if (s.has == nullptr) return false;
-    StatementUse use(s.has);
-    bindText(s.has, 1, key);
-    const int rc = sqlite3_step(s.has);
+    if (!s.has.prepared()) return false;
+    SqlStatement::Use use(s.has);
+    s.has.bind(1, key);
+    const int rc = s.has.step();
     if (rc == SQLITE_ROW) return true;
     if (rc != SQLITE_DONE) s.failed("read", key);
     return false;
@@ -360,12 +332,12 @@ bool PreferenceStore::hasKey(std::string_view key) {
 
 std::int32_t PreferenceStore::getInt(std::string_view key, std::int32_t defaultValue) {
     Impl& s = *impl_;
-    if (s.getInt == nullptr) return defaultValue;
-    StatementUse use(s.getInt);
-    bindText(s.getInt, 1, key);
-    const int rc = sqlite3_step(s.getInt);
+    if (!s.getInt.prepared()) return defaultValue;
+    SqlStatement::Use use(s.getInt);
+    s.getInt.bind(1, key);
+    const int rc = s.getInt.step();
     if (rc == SQLITE_ROW) {
-        const sqlite3_int64 value = sqlite3_column_int64(s.getInt, 0);
+        const std::int64_t value = s.getInt.integer(0);
         if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max())
             return static_cast<std::int32_t>(value);
         // Only a file edited by hand holds such a value; wrapping it would hand the game a made-up number.
@@ -379,42 +351,44 @@ std::int32_t PreferenceStore::getInt(std::string_view key, std::int32_t defaultV
 
 void PreferenceStore::setInt(std::string_view key, std::int32_t value) {
     Impl& s = *impl_;
-    if (s.put == nullptr) return;
-    StatementUse use(s.put);
-    bindText(s.put, 1, key);
-    sqlite3_bind_int64(s.put, 2, value);
-    if (sqlite3_step(s.put) != SQLITE_DONE) s.failed("write", key);
+    if (!s.put.prepared()) return;
+    SqlStatement::Use use(s.put);
+    s.put.bind(1, key);
+    s.put.bind(2, std::int64_t{value});
+    if (s.put.step() != SQLITE_DONE) s.failed("write", key);
 }
 
 std::string PreferenceStore::getString(std::string_view key) {
     Impl& s = *impl_;
-    if (s.getText == nullptr) return {};
-    StatementUse use(s.getText);
-    bindText(s.getText, 1, key);
-    const int rc = sqlite3_step(s.getText);
-    if (rc == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.getText, 0));
-        if (text == nullptr) return {};
-        return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s.getText, 0)));
-    }
+    if (!s.getText.prepared()) return {};
+    SqlStatement::Use use(s.getText);
+    s.getText.bind(1, key);
+    const int rc = s.getText.step();
+    if (rc == SQLITE_ROW) return s.getText.text(0);
     if (rc != SQLITE_DONE) s.failed("read", key);
     return {};
 }
 
 void PreferenceStore::setString(std::string_view key, std::string_view text) {
     Impl& s = *impl_;
-    if (s.put == nullptr) return;
-    StatementUse use(s.put);
-    bindText(s.put, 1, key);
-    bindText(s.put, 2, text);
-    if (sqlite3_step(s.put) != SQLITE_DONE) s.failed("write", key);
+    if (!s.put.prepared()) return;
+    SqlStatement::Use use(s.put);
+    s.put.bind(1, key);
+    s.put.bind(2, text);
+    if (s.put.step() != SQLITE_DONE) s.failed("write", key);
 }
 
 const fs::path& PreferenceStore::file() const { return impl_->file; }
 
 bool PreferenceStore::inMemory() const { return impl_->memory; }
 
-void* PreferenceStore::connection() const { return impl_->db; }
+SqlStatement PreferenceStore::statement(const char* sql) { return SqlStatement(impl_->db, sql); }
+
+bool PreferenceStore::execute(const char* sql) {
+    return impl_->db != nullptr && sqlite3_exec(impl_->db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+std::string PreferenceStore::lastError() const { return impl_->db ? sqlite3_errmsg(impl_->db) : "no database"; }
 
 fs::path PreferenceStore::defaultPath() {
     fs::path base;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "services/SqlStatement.h"
+
 namespace services {
 
 // The persistent key-value store for everything that outlives a run: one SQLite file in WAL mode with
@@ -50,10 +52,17 @@ public:
     /// Tells this store apart from every other opened in the process [>= 1], so a cache of stored values
     /// notices a store reopened (even on the same file) and reads again.
     std::uint64_t serial() const { return serial_; }
-    /// The open SQLite connection (an `sqlite3*`), for services/*.cpp that keep a table of their own in the
-    /// same database; null when not even a memory store could be opened. Owned by the store: it dangles
-    /// after `reset`, so fetch it anew for every use.
-    void* connection() const;
+    // For services/*.cpp that keep tables of their own in the store's database (the store's schema check
+    // looks only at `preferences`). No handle on the database leaves the store: a statement lives for one
+    // call, and fails at every step when not even a memory store could be opened.
+
+    /// A statement on the store's database, to use within one call: it must not outlive the store, which
+    /// `reset` replaces.
+    SqlStatement statement(const char* sql);
+    /// Runs `sql` (statements that return no rows); false when it fails or there is no database.
+    bool execute(const char* sql);
+    /// The database's last error message; "no database" when there is none.
+    std::string lastError() const;
 
     /// `$XDG_DATA_HOME/horde/preferences.sqlite3` when that variable holds an absolute path, else
     /// `$HOME/.local/share/horde/preferences.sqlite3` (the account's home when HOME is unset); empty when

@@ -11,24 +11,14 @@
 #include <vector>
 
 #include "autopilot/Autopilot.h"
+#include "engine/core/Text.h"
 
 namespace sim {
 
 namespace {
 
 using autopilot::Autopilot;
-
-bool parseNumber(const std::string& word, double& out) {
-    const char* end = word.data() + word.size();
-    auto [ptr, ec] = std::from_chars(word.data(), end, out);
-    return ec == std::errc() && ptr == end && std::isfinite(out);
-}
-
-bool parseWhole(const std::string& word, std::int64_t& out) {
-    const char* end = word.data() + word.size();
-    auto [ptr, ec] = std::from_chars(word.data(), end, out);
-    return ec == std::errc() && ptr == end;
-}
+using engine::parseNumber;
 
 std::string botHelp() {
     return "  horde-sim bot [--level N] [--seconds S] [--seed K] [--after-death restart|menu|stop]\n"
@@ -65,9 +55,9 @@ int botMain(const std::vector<std::string>& args, const SimOptions& sim) {
         const std::string& value = args[++i];
         std::int64_t whole = 0;
         double number = 0.0;
-        if (key == "--level" && parseWhole(value, whole) && whole >= 1 && whole <= 9999) {
+        if (key == "--level" && parseNumber(value, whole) && whole >= 1 && whole <= 9999) {
             options.level = static_cast<int>(whole);
-        } else if (key == "--seed" && parseWhole(value, whole) && whole >= 0 &&
+        } else if (key == "--seed" && parseNumber(value, whole) && whole >= 0 &&
                    whole <= std::numeric_limits<std::uint32_t>::max()) {
             options.seed = static_cast<std::uint32_t>(whole);
         } else if (key == "--seconds" && parseNumber(value, number) && number > 0.0 && number <= 1e7) {
@@ -75,7 +65,7 @@ int botMain(const std::vector<std::string>& args, const SimOptions& sim) {
         } else if (key == "--give-up" && parseNumber(value, number) && number >= 0.0 && number <= 1e7) {
             options.giveUp = number;
             giveUpGiven = true;
-        } else if (key == "--stored-kills" && parseWhole(value, whole) && whole >= 0 &&
+        } else if (key == "--stored-kills" && parseNumber(value, whole) && whole >= 0 &&
                    whole <= std::numeric_limits<std::int32_t>::max()) {
             options.storedKills = static_cast<int>(whole);
         } else if (key == "--after-death" && (value == "restart" || value == "menu" || value == "stop")) {

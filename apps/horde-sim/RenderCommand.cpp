@@ -18,29 +18,20 @@
 #include "engine/render/OffscreenContext.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/UiRenderer.h"
+#include "engine/core/Text.h"
 
 namespace sim {
 
 namespace {
 
-bool parseNumber(const std::string& word, double& out) {
-    const char* end = word.data() + word.size();
-    auto [ptr, ec] = std::from_chars(word.data(), end, out);
-    return ec == std::errc() && ptr == end && std::isfinite(out);
-}
-
-bool parseWhole(const std::string& word, long long& out) {
-    const char* end = word.data() + word.size();
-    auto [ptr, ec] = std::from_chars(word.data(), end, out);
-    return ec == std::errc() && ptr == end;
-}
+using engine::parseNumber;
 
 /// "Level" followed by a number from 1: the level the bot plays; 0 for any other name.
 int levelNumber(const std::string& scene) {
     const std::string prefix = "Level";
     if (scene.rfind(prefix, 0) != 0 || scene.size() == prefix.size()) return 0;
     long long n = 0;
-    if (!parseWhole(scene.substr(prefix.size()), n) || n < 1 || n > 9999) return 0;
+    if (!parseNumber(scene.substr(prefix.size()), n) || n < 1 || n > 9999) return 0;
     return static_cast<int>(n);
 }
 
@@ -116,7 +107,7 @@ bool RenderOptions::parse(const std::vector<std::string>& args, RenderOptions& o
         } else if (key == "--size") {
             const std::size_t x = value.find('x');
             long long w = 0, h = 0;
-            if (x == std::string::npos || !parseWhole(value.substr(0, x), w) || !parseWhole(value.substr(x + 1), h) ||
+            if (x == std::string::npos || !parseNumber(value.substr(0, x), w) || !parseNumber(value.substr(x + 1), h) ||
                 w < 1 || h < 1 || w > 8192 || h > 8192) {
                 error = "bad value for --size: " + value + " (WxH, each 1 .. 8192)";
                 return false;
@@ -125,7 +116,7 @@ bool RenderOptions::parse(const std::vector<std::string>& args, RenderOptions& o
             o.height = static_cast<int>(h);
         } else {
             long long seed = 0;
-            if (!parseWhole(value, seed) || seed < 0 || seed > std::numeric_limits<std::uint32_t>::max()) {
+            if (!parseNumber(value, seed) || seed < 0 || seed > std::numeric_limits<std::uint32_t>::max()) {
                 error = "bad value for --seed: " + value + " (0 .. 4294967295)";
                 return false;
             }

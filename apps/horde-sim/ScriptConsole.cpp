@@ -21,6 +21,7 @@
 #include "engine/core/TypeInfo.h"
 #include "engine/input/Input.h"
 #include "services/PreferenceStore.h"
+#include "engine/core/Text.h"
 
 using nlohmann::json;
 
@@ -41,23 +42,18 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-std::string inQuotes(std::string_view s) { return "'" + std::string(s) + "'"; }
+// The console quotes the words it quotes back with single quotes.
+std::string inQuotes(std::string_view s) { return engine::inQuotes(s, '\''); }
 
 std::int64_t parseInt(const std::string& word, const char* what) {
     std::int64_t v = 0;
-    const char* end = word.data() + word.size();
-    auto [ptr, ec] = std::from_chars(word.data(), end, v);
-    if (ec != std::errc() || ptr != end) throw CommandError(std::string(what) + " must be an integer, not " + inQuotes(word));
+    if (!engine::parseNumber(word, v)) throw CommandError(std::string(what) + " must be an integer, not " + inQuotes(word));
     return v;
 }
 
 double parseNumber(const std::string& word, const char* what) {
     double v = 0.0;
-    const char* end = word.data() + word.size();
-    auto [ptr, ec] = std::from_chars(word.data(), end, v);
-    if (ec != std::errc() || ptr != end || !std::isfinite(v)) {
-        throw CommandError(std::string(what) + " must be a number, not " + inQuotes(word));
-    }
+    if (!engine::parseNumber(word, v)) throw CommandError(std::string(what) + " must be a number, not " + inQuotes(word));
     return v;
 }
 

@@ -11,6 +11,7 @@
 
 #include "apps/horde/DesktopGame.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/core/Text.h"
 
 namespace {
 
@@ -29,18 +30,11 @@ void printHelp(std::ostream& out) {
            "  --help, -h             Shows this help.\n";
 }
 
-bool parseCount(std::string_view text, std::uint64_t& out) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size();
-}
-
 bool parseSize(std::string_view text, int& w, int& h) {
     const auto x = text.find('x');
     if (x == std::string_view::npos) return false;
-    const auto [e1, c1] = std::from_chars(text.data(), text.data() + x, w);
-    const auto [e2, c2] = std::from_chars(text.data() + x + 1, text.data() + text.size(), h);
-    return c1 == std::errc() && c2 == std::errc() && e1 == text.data() + x && e2 == text.data() + text.size() &&
-           w > 0 && h > 0 && w <= 16384 && h <= 16384;
+    return engine::parseNumber(text.substr(0, x), w) && engine::parseNumber(text.substr(x + 1), h) && w > 0 && h > 0 &&
+           w <= 16384 && h <= 16384;
 }
 
 }  // namespace
@@ -70,7 +64,7 @@ int main(int argc, char** argv) {
             options.scene = v;
         } else if (arg == "--frames") {
             if (!value(v)) return 2;
-            if (!parseCount(v, options.frames) || options.frames == 0) {
+            if (!engine::parseNumber(v, options.frames) || options.frames == 0) {
                 std::cerr << "horde: --frames: expected a whole number > 0, got \"" << v << "\"\n";
                 return 2;
             }

@@ -16,7 +16,8 @@ float AudioClip::duration() const {
 
 void AudioClip::describe(Schema<AudioClip>& s) {
     s.inherit<Asset>();
-    s.field("length", &AudioClip::length).field("sampleRate", &AudioClip::sampleRate).field("samples", &AudioClip::samples);
+    s.field("length", &AudioClip::length).field("sampleRate", &AudioClip::sampleRate).field("samples", &AudioClip::samples)
+     .field("recipe", &AudioClip::recipe);
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 // A sound: its length, and optionally its samples (mono PCM floats in [-1, 1] at `sampleRate`) for
-// backends that mix them. The null backend needs only the length. Owned by the asset registry.
+// backends that mix them, or the recipe they are made from (SoundBank bakes it). The null backend needs only the length. Owned by the asset registry.
+#include <string>
 #include <vector>
 
 #include "engine/data/Asset.h"
@@ -13,6 +14,7 @@ public:
     float length = 0.0f;            ///< Duration [s, >= 0]; follows the samples when they are set.
     int sampleRate = 44100;         ///< [samples a second, > 0]
     std::vector<float> samples;     ///< Mono PCM [-1, 1]; may be empty.
+    std::string recipe;             ///< How to make the samples (SoundRecipe.h); empty: none. Level data.
 
     /// Takes the samples and sets `length` from their count.
     void setSamples(std::vector<float> pcm, int rate);

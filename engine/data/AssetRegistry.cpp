@@ -32,6 +32,13 @@ Asset* AssetRegistry::held(const TypeInfo& type, std::string_view name) const {
     return nullptr;
 }
 
+std::vector<Asset*> AssetRegistry::all(const TypeInfo& type) {
+    loadAssetFiles(nullptr);
+    std::vector<Asset*> out;
+    for (auto& a : assets_) if (a->typeInfo().isA(type)) out.push_back(a.get());
+    return out;
+}
+
 Asset* AssetRegistry::find(const TypeInfo& type, std::string_view name, std::string* error) {
     std::string fileError;
     loadAssetFiles(&fileError);

@@ -41,6 +41,9 @@ public:
     /// use when a definition exists there; null when none.
     Asset* find(const TypeInfo& type, std::string_view name, std::string* error = nullptr);
     template <class T> T* get(std::string_view name) { return static_cast<T*>(find(typeOf<T>(), name)); }
+    /// Every asset of this type (or a type derived from it), the asset files read first; in the order
+    /// they were added.
+    std::vector<Asset*> all(const TypeInfo& type);
     /// The asset already held, without reading any asset file; null when none.
     Asset* held(const TypeInfo& type, std::string_view name) const;
 

@@ -14,6 +14,8 @@
 #include "engine/data/AssetRegistry.h"
 #include "engine/data/ObjectPath.h"
 #include "engine/core/Event.h"
+#include "engine/core/Text.h"
+#include "engine/data/JsonFile.h"
 
 namespace engine {
 
@@ -38,17 +40,8 @@ namespace {
 using Scalar = std::variant<std::monostate, bool, int, std::int64_t, float, double, std::string, glm::vec2,
                             glm::vec3, glm::vec4, glm::quat, GameObject*, Reflected*, Event>;
 
-std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
-
-/// What a JSON value is, for "got ..." in messages.
-std::string got(const json& j) {
-    if (j.is_array()) return "array of " + std::to_string(j.size());
-    if (j.is_number()) return "number " + j.dump();
-    return j.type_name();
-}
-
 std::string expected(std::string_view what, const json& j) {
-    return "expected " + std::string(what) + ", got " + got(j);
+    return "expected " + std::string(what) + ", got " + JsonFile::describe(j);
 }
 
 template <int N>
@@ -94,7 +87,7 @@ bool readFloats(const json& j, int n, const char* what, float* out, std::string&
     for (int i = 0; i < n; ++i) {
         const json& e = j[static_cast<std::size_t>(i)];
         if (!e.is_number()) {
-            error = expected(what, j) + " (entry " + std::to_string(i) + " is " + got(e) + ")";
+            error = expected(what, j) + " (entry " + std::to_string(i) + " is " + JsonFile::describe(e) + ")";
             return false;
         }
         out[i] = static_cast<float>(e.get<double>());
@@ -118,7 +111,7 @@ bool readObjectRef(const json& j, RefResolver& refs, const char* what, GameObjec
     } else if (j.is_object() && j.size() == 1 && (j.contains("ref") || j.contains("prefab"))) {
         isPrefab = j.contains("prefab");
         const json& p = isPrefab ? j["prefab"] : j["ref"];
-        if (!p.is_string()) { error = expected(form, j) + " (the path is " + got(p) + ")"; return false; }
+        if (!p.is_string()) { error = expected(form, j) + " (the path is " + JsonFile::describe(p) + ")"; return false; }
         path = p.get<std::string>();
     } else if (j.is_object()) {
         for (const auto& [k, v] : j.items()) {

@@ -115,4 +115,10 @@ bool JsonFile::read(const std::filesystem::path& file, const std::string& displa
     return parse(text.str(), display, out, error);
 }
 
+std::string JsonFile::describe(const nlohmann::json& j) {
+    if (j.is_array()) return "array of " + std::to_string(j.size());
+    if (j.is_number()) return "number " + j.dump();
+    return j.type_name();
+}
+
 }  // namespace engine

@@ -18,6 +18,8 @@ public:
                      std::string& error);
     /// Parses `text` with the same checks.
     static bool parse(std::string_view text, const std::string& display, nlohmann::json& out, std::string& error);
+    /// What a value is, for "got ..." in messages: its type, a number's digits or an array's size.
+    static std::string describe(const nlohmann::json& value);
     /// Line and column (both from 1) of the byte at `offset` (from 0; the end of the text is allowed).
     static std::pair<std::size_t, std::size_t> lineColumn(std::string_view text, std::size_t offset);
 };

@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/data/AssetRegistry.h"
 #include "engine/core/TypeInfo.h"
+#include "engine/core/Text.h"
 
 namespace engine {
 
@@ -15,8 +16,6 @@ std::pair<std::string_view, std::string_view> firstStep(std::string_view path) {
     if (slash == std::string_view::npos) return {path, {}};
     return {path.substr(0, slash), path.substr(slash + 1)};
 }
-
-std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 }  // namespace
 
@@ -48,11 +47,7 @@ Asset* RefResolver::asset(const TypeInfo& type, std::string_view name, std::stri
 const TypeInfo* RefResolver::type(std::string_view name) const { return types_.find(name); }
 
 bool RefResolver::indexStep(std::string_view step, std::size_t& index) {
-    if (step.size() < 2 || step[0] != '#') return false;
-    const char* first = step.data() + 1;
-    const char* last = step.data() + step.size();
-    auto [end, ec] = std::from_chars(first, last, index);
-    return ec == std::errc() && end == last;
+    return step.size() >= 2 && step[0] == '#' && parseNumber(step.substr(1), index);
 }
 
 GameObject* RefResolver::pick(const std::vector<GameObject*>& candidates, std::string_view step) {

@@ -21,6 +21,7 @@
 #include "engine/data/FieldJson.h"
 #include "engine/data/JsonFile.h"
 #include "engine/data/RefResolver.h"
+#include "engine/core/Text.h"
 
 namespace engine {
 
@@ -31,14 +32,6 @@ namespace {
 
 constexpr std::size_t kMaxFaults = 20;   // past this many, the rest of a file is only counted
 constexpr int kMaxDepth = 200;           // children nested deeper than this are refused, not recursed into
-
-std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
-
-std::string got(const json& j) {
-    if (j.is_array()) return "array of " + std::to_string(j.size());
-    if (j.is_number()) return "number " + j.dump();
-    return j.type_name();
-}
 
 std::string objectAt(const std::string& path) { return "object " + inQuotes(path); }
 std::string componentAt(const std::string& path, std::string_view type) {
@@ -156,19 +149,19 @@ std::unique_ptr<GameObject> FileLoad::build(const json& entry, const std::string
         return nullptr;
     }
     if (!entry.is_object()) {
-        fault(slot, "expected an object entry, got " + got(entry));
+        fault(slot, "expected an object entry, got " + JsonFile::describe(entry));
         return nullptr;
     }
     const bool instance = entry.contains("prefab");
     if (entry.contains("name") && (!entry["name"].is_string() || entry["name"].get<std::string>().empty())) {
-        fault(slot, "\"name\": expected a non-empty string, got " + got(entry["name"]));
+        fault(slot, "\"name\": expected a non-empty string, got " + JsonFile::describe(entry["name"]));
         return nullptr;
     }
 
     std::unique_ptr<GameObject> made;
     if (instance) {
         if (!entry["prefab"].is_string()) {
-            fault(slot, "\"prefab\": expected a prefab name, got " + got(entry["prefab"]));
+            fault(slot, "\"prefab\": expected a prefab name, got " + JsonFile::describe(entry["prefab"]));
             return nullptr;
         }
         const std::string name = entry["prefab"].get<std::string>();
@@ -201,18 +194,18 @@ std::unique_ptr<GameObject> FileLoad::build(const json& entry, const std::string
     if (entry.contains("tag")) {
         const json& tag = entry["tag"];
         if (tag.is_string() && !tag.get<std::string>().empty()) made->setTag(tag.get<std::string>());
-        else fault(objectAt(path), "\"tag\": expected a non-empty string, got " + got(tag));
+        else fault(objectAt(path), "\"tag\": expected a non-empty string, got " + JsonFile::describe(tag));
     }
     if (entry.contains("active")) {
         if (entry["active"].is_boolean()) made->setActive(entry["active"].get<bool>());
-        else fault(objectAt(path), "\"active\": expected bool, got " + got(entry["active"]));
+        else fault(objectAt(path), "\"active\": expected bool, got " + JsonFile::describe(entry["active"]));
     }
     if (entry.contains("transform")) readTransform(*made, entry["transform"], path);
     if (entry.contains("components")) readComponents(*made, entry["components"], path);
     if (instance && entry.contains("overrides")) {
         const json& list = entry["overrides"];
         if (!list.is_array()) {
-            fault(objectAt(path), "\"overrides\": expected an array, got " + got(list));
+            fault(objectAt(path), "\"overrides\": expected an array, got " + JsonFile::describe(list));
         } else {
             for (std::size_t i = 0; i < list.size(); ++i) overrides_.push_back({made.get(), &list[i], path, i});
         }
@@ -220,7 +213,7 @@ std::unique_ptr<GameObject> FileLoad::build(const json& entry, const std::string
     if (entry.contains("children")) {
         const json& list = entry["children"];
         if (!list.is_array()) {
-            fault(objectAt(path), "\"children\": expected an array, got " + got(list));
+            fault(objectAt(path), "\"children\": expected an array, got " + JsonFile::describe(list));
         } else {
             for (std::size_t i = 0; i < list.size(); ++i) {
                 std::unique_ptr<GameObject> child = build(list[i], path, i, depth + 1);
@@ -233,7 +226,7 @@ std::unique_ptr<GameObject> FileLoad::build(const json& entry, const std::string
 
 void FileLoad::readTransform(GameObject& o, const json& t, const std::string& path) {
     if (!t.is_object()) {
-        fault(objectAt(path), "\"transform\": expected an object, got " + got(t));
+        fault(objectAt(path), "\"transform\": expected an object, got " + JsonFile::describe(t));
         return;
     }
     const std::string unknown = unknownKey(t, {"position", "rotation", "scale"});
@@ -256,18 +249,18 @@ void FileLoad::readTransform(GameObject& o, const json& t, const std::string& pa
 
 void FileLoad::readComponents(GameObject& o, const json& list, const std::string& path) {
     if (!list.is_array()) {
-        fault(objectAt(path), "\"components\": expected an array, got " + got(list));
+        fault(objectAt(path), "\"components\": expected an array, got " + JsonFile::describe(list));
         return;
     }
     for (std::size_t i = 0; i < list.size(); ++i) {
         const json& c = list[i];
         const std::string slot = objectAt(path) + " component " + std::to_string(i);
         if (!c.is_object()) {
-            fault(slot, "expected an object {\"type\": ..., \"fields\": {...}}, got " + got(c));
+            fault(slot, "expected an object {\"type\": ..., \"fields\": {...}}, got " + JsonFile::describe(c));
             continue;
         }
         if (!c.contains("type") || !c["type"].is_string()) {
-            fault(slot, c.contains("type") ? "\"type\": expected a type name, got " + got(c["type"])
+            fault(slot, c.contains("type") ? "\"type\": expected a type name, got " + JsonFile::describe(c["type"])
                                            : std::string("missing \"type\""));
             continue;
         }
@@ -288,7 +281,7 @@ void FileLoad::readComponents(GameObject& o, const json& list, const std::string
 
 void FileLoad::setFields(Reflected& owner, const json& fields, const std::string& where) {
     if (!fields.is_object()) {
-        fault(where, "\"fields\": expected an object of field values, got " + got(fields));
+        fault(where, "\"fields\": expected an object of field values, got " + JsonFile::describe(fields));
         return;
     }
     const TypeInfo& type = owner.typeInfo();
@@ -307,7 +300,7 @@ void FileLoad::applyOverride(const PendingOverride& o) {
     const json& e = *o.entry;
     const std::string slot = objectAt(o.path) + " override " + std::to_string(o.index);
     if (!e.is_object()) {
-        fault(slot, "expected an object {\"path\", \"component\", \"field\", \"value\"}, got " + got(e));
+        fault(slot, "expected an object {\"path\", \"component\", \"field\", \"value\"}, got " + JsonFile::describe(e));
         return;
     }
     const std::string unknown = unknownKey(e, {"path", "component", "field", "value"});
@@ -317,7 +310,7 @@ void FileLoad::applyOverride(const PendingOverride& o) {
     }
     for (const char* key : {"path", "component", "field"}) {
         if (e.contains(key) && !e[key].is_string()) {
-            fault(slot, inQuotes(key) + ": expected a string, got " + got(e[key]));
+            fault(slot, inQuotes(key) + ": expected a string, got " + JsonFile::describe(e[key]));
             return;
         }
     }
@@ -461,7 +454,7 @@ bool SceneLoader::readBuildList(const fs::path& file, const std::string& display
     if (!JsonFile::read(file, display, doc, error)) return false;
     if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
         error = display + ": expected {\"scenes\": [names]}, got " +
-                (doc.is_object() ? "an object without a \"scenes\" array" : got(doc));
+                (doc.is_object() ? "an object without a \"scenes\" array" : JsonFile::describe(doc));
         return false;
     }
     const std::string unknown = unknownKey(doc, {"scenes"});
@@ -472,7 +465,7 @@ bool SceneLoader::readBuildList(const fs::path& file, const std::string& display
         if (!n.is_string() || !validName(n.get<std::string>())) {
             error = display + ": scene " + std::to_string(i) +
                     ": expected a scene name (letters, digits, _ - .), got " +
-                    (n.is_string() ? inQuotes(n.get<std::string>()) : got(n));
+                    (n.is_string() ? inQuotes(n.get<std::string>()) : JsonFile::describe(n));
             return false;
         }
         if (std::find(out.begin(), out.end(), n.get<std::string>()) != out.end()) {
@@ -514,7 +507,7 @@ bool SceneLoader::loadSceneFile(Scene& scene, const fs::path& file, std::string&
     try {
         if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
             error = display + ": expected {\"objects\": [...]}, got " +
-                    (doc.is_object() ? std::string("an object without an \"objects\" array") : got(doc));
+                    (doc.is_object() ? std::string("an object without an \"objects\" array") : JsonFile::describe(doc));
             return false;
         }
         FileLoad load(assets_, types_, display);
@@ -569,7 +562,7 @@ std::unique_ptr<GameObject> SceneLoader::loadPrefab(std::string_view name, std::
     try {
         if (!doc.is_object() || !doc.contains("prefab")) {
             error = refused + display + ": expected {\"prefab\": {object entry}}, got " +
-                    (doc.is_object() ? std::string("an object without \"prefab\"") : got(doc));
+                    (doc.is_object() ? std::string("an object without \"prefab\"") : JsonFile::describe(doc));
             return nullptr;
         }
         FileLoad load(assets_, types_, display);
@@ -630,7 +623,7 @@ bool SceneLoader::loadAssetFiles(std::vector<std::unique_ptr<Asset>>& out, std::
                 continue;
             }
             if (!doc.is_object() || !doc.contains("assets") || !doc["assets"].is_array()) {
-                const std::string what = doc.is_object() ? "an object without an \"assets\" array" : got(doc);
+                const std::string what = doc.is_object() ? "an object without an \"assets\" array" : JsonFile::describe(doc);
                 faults.add(display, "", "expected {\"assets\": [...]}, got " + what);
                 continue;
             }
@@ -640,7 +633,7 @@ bool SceneLoader::loadAssetFiles(std::vector<std::unique_ptr<Asset>>& out, std::
             for (std::size_t i = 0; i < list.size(); ++i) {
                 const json& a = list[i];
                 const std::string slot = "asset " + std::to_string(i);
-                if (!a.is_object()) { faults.add(display, slot, "expected an object entry, got " + got(a)); continue; }
+                if (!a.is_object()) { faults.add(display, slot, "expected an object entry, got " + JsonFile::describe(a)); continue; }
                 if (!a.contains("type") || !a["type"].is_string()) {
                     faults.add(display, slot, "missing \"type\" name");
                     continue;
@@ -679,7 +672,7 @@ bool SceneLoader::loadAssetFiles(std::vector<std::unique_ptr<Asset>>& out, std::
             for (const Pending& p : pending) {
                 const std::string where = "asset " + p.asset->typeInfo().name + " " + inQuotes(p.asset->name());
                 if (!p.fields->is_object()) {
-                    faults.add(p.file, where, "\"fields\": expected an object of field values, got " + got(*p.fields));
+                    faults.add(p.file, where, "\"fields\": expected an object of field values, got " + JsonFile::describe(*p.fields));
                     continue;
                 }
                 for (const auto& [key, value] : p.fields->items()) {

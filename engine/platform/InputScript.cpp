@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include "engine/platform/Window.h"
+#include "engine/core/Text.h"
 
 namespace engine {
 
@@ -122,14 +123,9 @@ InputScript::InputScript(const std::filesystem::path& file) : impl_(std::make_un
         };
         auto number = [&](const char* what) {
             const std::string text = word(what);
-            try {
-                std::size_t used = 0;
-                const float v = std::stof(text, &used);
-                if (used != text.size() || !std::isfinite(v)) throw std::invalid_argument("bad");
-                return v;
-            } catch (const std::exception&) {
-                throw fault(std::string("expected ") + what + ", got \"" + text + "\"");
-            }
+            float v = 0.0f;
+            if (!parseNumber(text, v)) throw fault(std::string("expected ") + what + ", got " + inQuotes(text));
+            return v;
         };
         switch (step.kind) {
             case Kind::KeyDown:

@@ -10,6 +10,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/render/Texture.h"
+#include "engine/core/Text.h"
 
 namespace engine {
 
@@ -80,12 +81,6 @@ bool parseColor(std::string_view s, glm::vec4& out) {
         return true;
     }
     return false;
-}
-
-bool parseNumber(std::string_view s, float& out) {
-    const char* end = s.data() + s.size();
-    auto [ptr, ec] = std::from_chars(s.data(), end, out);
-    return ec == std::errc() && ptr == end && std::isfinite(out);
 }
 
 // Integer hashing gives noise that is the same on every machine and every run.

@@ -11,30 +11,12 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
 #include "level/weapons/gunScript.h"
+#include "level/hud/WeaponButtons.h"
 
 namespace {
 
 constexpr float kDoubleTapWindow = 0.5f;   // [s of game time]
 
-/// The ammunition a weapon button shows, by the button's name; the pistol and unknown names show none.
-struct AmmoByName {
-    std::string_view button;
-    int gunScript::*ammo;
-};
-constexpr AmmoByName kAmmoByName[] = {
-    {"Uzi", &gunScript::Ammo_Uzi},         {"ShotGun", &gunScript::Ammo_Shotgun}, {"Barrel", &gunScript::Ammo_Barrel},
-    {"Shield", &gunScript::Ammo_Barrier},  {"Mine", &gunScript::Ammo_Mine},       {"RocketLauncher", &gunScript::Ammo_Rocket},
-};
-
-/// The weapon kind (a `weaponType` of the gun) a weapon button stands for, by the button's name.
-struct KindByName {
-    std::string_view button;
-    std::string_view kind;
-};
-constexpr KindByName kKindByName[] = {
-    {"Pistol", "Pistol"}, {"Uzi", "Uzi"},   {"ShotGun", "ShotGun"},       {"Barrel", "Barrel"},
-    {"Shield", "Barrier"}, {"Mine", "Mine"}, {"RocketLauncher", "Rocket"},
-};
 constexpr std::string_view kGranade = "Granade";
 
 engine::Button* buttonOn(engine::GameObject* o) { return o ? o->getComponent<engine::Button>() : nullptr; }
@@ -167,9 +149,10 @@ void ButtonController::AmmoCountUpdate() {
     }
     for (engine::GameObject* button : GunButtons) {
         if (!button) continue;
-        for (const AmmoByName& row : kAmmoByName) {
-            if (button->name() == row.button) {
-                showAmmo(*button, g->*row.ammo);
+        // By the button's name; the pistol and unknown names show none.
+        for (const level::WeaponButton& row : level::kWeaponButtons) {
+            if (button->name() == row.name) {
+                if (row.ammo) showAmmo(*button, g->*row.ammo);
                 break;
             }
         }
@@ -230,8 +213,8 @@ engine::GameObject* ButtonController::buttonOfKind(std::string_view kind) const 
     if (kind == kGranade) return GranadeButtons;
     for (engine::GameObject* button : GunButtons) {
         if (!button) continue;
-        for (const KindByName& row : kKindByName) {
-            if (row.kind == kind && button->name() == row.button) return button;
+        for (const level::WeaponButton& row : level::kWeaponButtons) {
+            if (row.kind == kind && button->name() == row.name) return button;
         }
     }
     return nullptr;

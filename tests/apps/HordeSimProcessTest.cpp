@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/TempFolder.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -38,23 +40,6 @@ struct SimRun {
 };
 
 // A fresh folder for one test's data, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        std::string templ = (fs::temp_directory_path() / "horde-sim-test-XXXXXX").string();
-        if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = templ;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 /// Runs horde-sim with `args`, XDG_DATA_HOME at `dataHome` (made if missing; stderr goes to a file in it),
 /// `input` on its standard input.
 SimRun runSim(const std::vector<std::string>& args, const fs::path& dataHome, const std::string& input = "") {
@@ -109,7 +94,7 @@ fs::path writeScript(const fs::path& dir, const std::string& name, const std::st
 }  // namespace
 
 TEST(HordeSimProcess, PreferencesSetInOneRunAreReadInTheNext) {
-    TempDir dir;
+    testsupport::TempFolder dir("horde-sim-test");
     const fs::path data = dir.path() / "data";
     const SimRun first = runSim({"script", writeScript(dir.path(), "set.hsim",
                                                     "pref-set Credits 1250\n"
@@ -141,7 +126,7 @@ TEST(HordeSimProcess, PreferencesSetInOneRunAreReadInTheNext) {
 }
 
 TEST(HordeSimProcess, RefusedPreferenceValuesLeaveTheStoreAlone) {
-    TempDir dir;
+    testsupport::TempFolder dir("horde-sim-test");
     const fs::path data = dir.path() / "data";
     const SimRun run = runSim({"script", "-"}, data,
                            "pref-set Credits 5\n"
@@ -158,7 +143,7 @@ TEST(HordeSimProcess, RefusedPreferenceValuesLeaveTheStoreAlone) {
 }
 
 TEST(HordeSimProcess, ExitStatusSaysWhetherAnyCommandFailed) {
-    TempDir dir;
+    testsupport::TempFolder dir("horde-sim-test");
     struct Case {
         const char* script;
         int status;
@@ -181,7 +166,7 @@ TEST(HordeSimProcess, ExitStatusSaysWhetherAnyCommandFailed) {
 }
 
 TEST(HordeSimProcess, StandardInputScriptAnswersInOrder) {
-    TempDir dir;
+    testsupport::TempFolder dir("horde-sim-test");
     const SimRun run = runSim({"script", "-"}, dir.path(), "frames 3\r\ntime\r\n");
     ASSERT_EQ(run.status, 0) << run.out;
     const std::vector<json> answers = run.answers();
@@ -191,7 +176,7 @@ TEST(HordeSimProcess, StandardInputScriptAnswersInOrder) {
 }
 
 TEST(HordeSimProcess, EngineLogGoesToStderrOnlyWhenVerbose) {
-    TempDir dir;
+    testsupport::TempFolder dir("horde-sim-test");
     const std::string script = "load NoSuchScene\nlog\n";
     const SimRun quiet = runSim({"script", "-"}, dir.path(), script);
     EXPECT_EQ(quiet.err, "");
@@ -207,7 +192,7 @@ TEST(HordeSimProcess, EngineLogGoesToStderrOnlyWhenVerbose) {
 }
 
 TEST(HordeSimProcess, HelpDocumentsEveryCommand) {
-    TempDir dir;
+    testsupport::TempFolder dir("horde-sim-test");
     const SimRun dashed = runSim({"--help"}, dir.path());
     const SimRun word = runSim({"help"}, dir.path());
     EXPECT_EQ(dashed.status, 0);

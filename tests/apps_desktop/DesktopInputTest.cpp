@@ -27,6 +27,7 @@
 #include "engine/ui/UiInputModule.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "tests/support/TempFolder.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -40,8 +41,6 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         // SDL drops pad events while no window has the focus, and an offscreen window never gets it.
         setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
-        dir_ = fs::temp_directory_path() / ("horde_desktop_input_" + std::to_string(getpid()));
-        fs::create_directories(dir_);
         engine_ = std::make_unique<Engine>();
         Device::get().setModelName("PC");   // the machine's own name must not make it a television
         Window::Options o;
@@ -55,7 +54,6 @@ protected:
         input_.reset();
         window_.reset();
         engine_.reset();
-        fs::remove_all(dir_);
     }
 
     /// Loads `text` as the input script; frames then run through `runTo`.
@@ -75,7 +73,7 @@ protected:
     }
     float axis(const char* name) const { return Input::get().getAxis(name); }
 
-    fs::path dir_;
+    testsupport::TempFolder dir_{"horde-desktop-input"};
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<Window> window_;
     std::unique_ptr<DesktopInput> input_;

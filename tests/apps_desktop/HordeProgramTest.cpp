@@ -20,6 +20,8 @@
 #include <nlohmann/json.hpp>
 #include <stb_image.h>
 
+#include "tests/support/TempFolder.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -47,8 +49,6 @@ class HordeProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs xvfb)";
-        dir_ = fs::temp_directory_path() / ("horde_program_" + std::to_string(getpid()));
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "data");
         startDisplay();
     }
@@ -57,7 +57,6 @@ protected:
             kill(xvfb_, SIGTERM);
             waitpid(xvfb_, nullptr, 0);
         }
-        if (!dir_.empty()) fs::remove_all(dir_);
     }
 
     /// A virtual display of this test's own: Xvfb picks a free display number and writes it to a pipe,
@@ -149,7 +148,7 @@ protected:
         return r;
     }
 
-    fs::path dir_;
+    testsupport::TempFolder dir_{"horde-program"};
     pid_t xvfb_ = 0;
     std::string display_;
 };

@@ -17,24 +17,12 @@
 #include "engine/platform/AppLoop.h"
 #include "engine/platform/OpenUrl.h"
 #include "engine/platform/UserDataPath.h"
+#include "tests/support/TempFolder.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempDir {
-public:
-    explicit TempDir(const char* what) : path_(fs::temp_directory_path() / (std::string(what) + std::to_string(getpid()))) {
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 std::string readWhenWritten(const fs::path& file) {
     // The opener runs detached from the game; give it time to write (a generous wait, not a measure).
@@ -50,7 +38,7 @@ std::string readWhenWritten(const fs::path& file) {
 }
 
 TEST(OpenUrl, TheAddressReachesTheOpenerAsOneUntouchedArgument) {
-    TempDir dir("horde_openurl_");
+    testsupport::TempFolder dir("horde-openurl");
     const fs::path recorder = dir.path() / "recorder";
     const fs::path out = dir.path() / "args.txt";
     const fs::path pwned = dir.path() / "pwned";
@@ -140,7 +128,7 @@ TEST(UserDataPath, XdgDataHomeElseTheHomeFolder) {
 }
 
 TEST(UserDataPath, EnsureMakesTheFolderForItsOwnerOnly) {
-    TempDir dir("horde_userdata_");
+    testsupport::TempFolder dir("horde-userdata");
     EnvVar xdg("XDG_DATA_HOME");
     xdg.set((dir.path() / "share").c_str());
     const fs::path made = ensureUserDataPath();

@@ -16,6 +16,7 @@
 #include "services/GameState.h"
 #include "services/PreferenceKeys.h"
 #include "services/PreferenceStore.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using services::GameState;
@@ -27,19 +28,9 @@ namespace {
 class Wallet : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int serial = 0;
-        dir = fs::temp_directory_path() / ("horde-wallet-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-        fs::create_directories(dir);
-        ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
-        file = dir / "prefs.sqlite3";
-        PreferenceStore::reset(file);
+        file = dir.asDataHome("prefs.sqlite3");
         _GLOBAL::GAME_CREDITS = 0;
         engine::Log::get().drain();
-    }
-    void TearDown() override {
-        PreferenceStore::reset(dir / "closed.sqlite3");  // let go of the file before it is removed
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
     /// Closes the store and opens the same file again, as a new run of the game would.
     void restart() {
@@ -47,7 +38,8 @@ protected:
         PreferenceStore::reset(file);
         _GLOBAL::GAME_CREDITS = 0;
     }
-    fs::path dir, file;
+    testsupport::TempFolder dir{"horde-wallet"};
+    fs::path file;
 };
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "engine/core/Log.h"
 #include "services/GameState.h"
 #include "services/PreferenceKeys.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using services::GameState;
@@ -80,12 +81,6 @@ private:
 class PreferenceStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        dir = fs::temp_directory_path() / ("horde-prefs-" + std::to_string(getpid()) + "-" + name);
-        fs::remove_all(dir);
         fs::create_directories(dir / "home");
         saveEnv("XDG_DATA_HOME", savedXdg);
         saveEnv("HOME", savedHome);
@@ -102,8 +97,6 @@ protected:
         restoreEnv("HOME", savedHome);
         engine::Log::get().drain();
         engine::Log::get().setEcho(true);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
     static void saveEnv(const char* name, std::optional<std::string>& into) {
@@ -133,7 +126,7 @@ protected:
         return out;
     }
 
-    fs::path dir;
+    testsupport::TempFolder dir{"horde-prefs"};
     fs::path file;
     std::optional<std::string> savedXdg;
     std::optional<std::string> savedHome;

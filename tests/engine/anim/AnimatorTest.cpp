@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/data/AssetRegistry.h"
+#include "tests/support/EngineTest.h"
 
 using namespace engine;
 
@@ -35,9 +36,10 @@ public:
 // Frames of 1/8 s keep normalised times exact in binary.
 constexpr float kFrame = 0.125f;
 
-class AnimatorFixture : public ::testing::Test {
+class AnimatorFixture : public testsupport::EngineTest {
 protected:
-    Engine e;
+    AnimatorFixture() : EngineTest(kFrame) {}
+
     Animator* anim = nullptr;
     EventTarget* target = nullptr;
     GameObject* object = nullptr;
@@ -47,17 +49,14 @@ protected:
         std::string error;
         auto c = AnimatorController::fromJson(nlohmann::json::parse(def), error);
         ASSERT_TRUE(c) << error;
-        auto* controller = static_cast<AnimatorController*>(&AssetRegistry::of(e).add(std::move(c)));
-        e.scenes().registerScene("S", [&, controller](Scene& s, std::string&) {
+        auto* controller = static_cast<AnimatorController*>(&AssetRegistry::of(engine).add(std::move(c)));
+        load([&, controller](Scene& s) {
             object = s.createObject("Zombie");
             anim = &object->addComponent<Animator>();
             anim->controller = controller;
             target = &object->addComponent<EventTarget>();
-            return true;
-        });
-        ASSERT_TRUE(e.scenes().loadScene("S").ok());
+        }, "S");
     }
-    void frames(int n, float dt = kFrame) { for (int i = 0; i < n; ++i) e.frame(dt); }
 };
 
 const char* kStrike = R"({
@@ -79,21 +78,21 @@ TEST_F(AnimatorFixture, EventCallsItsOperationAtItsTimeAndNotBefore) {
     make(kStrike);
     EXPECT_EQ(anim->currentStateName(), "Idle");
     anim->setTrigger("Attack");
-    e.frame(kFrame);
+    engine.frame(kFrame);
     ASSERT_EQ(anim->currentStateName(), "Attack");
     EXPECT_EQ(target->total, 0) << "the new state has not played yet";
 
-    e.frame(kFrame);   // 0 -> 0.125: the event at 0 is due on the state's first step
+    engine.frame(kFrame);   // 0 -> 0.125: the event at 0 is due on the state's first step
     EXPECT_EQ(target->total, 10);
     frames(2);         // 0.375
     EXPECT_FLOAT_EQ(anim->normalizedTime(), 0.375f);
     EXPECT_EQ(target->hits, 0);
-    e.frame(kFrame);   // 0.5
+    engine.frame(kFrame);   // 0.5
     EXPECT_EQ(target->hits, 1);
     frames(3);         // 0.875
     EXPECT_EQ(target->hits, 1);
     EXPECT_EQ(target->total, 10) << "the event at 0 fired once";
-    e.frame(kFrame);   // 1.0: exit time reached
+    engine.frame(kFrame);   // 1.0: exit time reached
     EXPECT_EQ(anim->currentStateName(), "Idle");
     frames(16);
     EXPECT_EQ(target->hits, 1) << "events of a state that is no longer played do not fire";
@@ -108,7 +107,7 @@ TEST_F(AnimatorFixture, LoopingStateFiresEventsEveryCycleEvenAcrossALongFrame) {
     EXPECT_EQ(target->hits, 2);
     EXPECT_EQ(target->total, 2);
     EXPECT_FLOAT_EQ(anim->clipTime(), 0.0f);
-    e.frame(1.0f);   // 2 more cycles in one step
+    engine.frame(1.0f);   // 2 more cycles in one step
     EXPECT_EQ(target->hits, 4);
     EXPECT_EQ(target->total, 4);
     EXPECT_FLOAT_EQ(anim->normalizedTime(), 4.0f);
@@ -118,7 +117,7 @@ TEST_F(AnimatorFixture, TriggerIsConsumedOnceAndStaysSetUntilThen) {
     make(kStrike);
     anim->setTrigger("Attack");
     anim->setTrigger("Attack");   // setting twice is still one trigger
-    e.frame(kFrame);
+    engine.frame(kFrame);
     EXPECT_EQ(anim->currentStateName(), "Attack");
     EXPECT_FALSE(anim->getBool("Attack")) << "the transition consumed the trigger";
     frames(8);
@@ -128,7 +127,7 @@ TEST_F(AnimatorFixture, TriggerIsConsumedOnceAndStaysSetUntilThen) {
 
     // Set while nothing uses it, it waits: the strike that is playing ends, then the next one starts.
     anim->setTrigger("Attack");
-    e.frame(kFrame);
+    engine.frame(kFrame);
     frames(2);
     anim->setTrigger("Attack");
     frames(4);
@@ -136,7 +135,7 @@ TEST_F(AnimatorFixture, TriggerIsConsumedOnceAndStaysSetUntilThen) {
     EXPECT_EQ(anim->currentStateName(), "Attack");
     frames(2);   // the first strike ends at 1.0 and returns to Idle
     EXPECT_EQ(anim->currentStateName(), "Idle");
-    e.frame(kFrame);
+    engine.frame(kFrame);
     EXPECT_EQ(anim->currentStateName(), "Attack");
     EXPECT_FALSE(anim->getBool("Attack"));
 
@@ -180,7 +179,7 @@ TEST_F(AnimatorFixture, TransitionsOnFloatBoolAndIntConditions) {
         anim->setFloat("Speed", s.speed);
         anim->setBool("Dead", s.dead);
         anim->setInteger("Health", s.health);
-        e.frame(kFrame);
+        engine.frame(kFrame);
         EXPECT_EQ(anim->currentStateName(), s.state);
         EXPECT_FLOAT_EQ(anim->normalizedTime(), s.time);
     }
@@ -192,27 +191,27 @@ TEST_F(AnimatorFixture, TransitionsOnFloatBoolAndIntConditions) {
 TEST_F(AnimatorFixture, TimeScaleZeroFreezesTheAnimator) {
     make(kStrike);
     anim->setTrigger("Attack");
-    e.frame(kFrame);
+    engine.frame(kFrame);
     frames(3);   // Attack at 0.375
-    e.time().setTimeScale(0.0f);
+    engine.time().setTimeScale(0.0f);
     anim->setTrigger("Attack");
     frames(20);
     EXPECT_FLOAT_EQ(anim->normalizedTime(), 0.375f);
     EXPECT_EQ(target->hits, 0);
     EXPECT_EQ(anim->currentStateName(), "Attack");
 
-    e.time().setTimeScale(1.0f);
-    e.frame(kFrame);
+    engine.time().setTimeScale(1.0f);
+    engine.frame(kFrame);
     EXPECT_EQ(target->hits, 1);
     frames(4);   // 1.0: back to Idle, where the waiting trigger starts the next strike
-    e.frame(kFrame);
+    engine.frame(kFrame);
     EXPECT_EQ(anim->currentStateName(), "Attack");
 }
 
 TEST_F(AnimatorFixture, UnscaledAnimatorPlaysWhileThePausedGameStandsStill) {
     make(kStrike);
     anim->unscaledTime = true;
-    e.time().setTimeScale(0.0f);
+    engine.time().setTimeScale(0.0f);
     anim->setTrigger("Attack");
     frames(5);
     EXPECT_EQ(anim->currentStateName(), "Attack");
@@ -229,7 +228,7 @@ TEST_F(AnimatorFixture, ExitTimeOfALoopingStateIsOfferedOnceACycle) {
     anim->setBool("Go", true);
     frames(6);   // up to 1.375
     EXPECT_EQ(anim->currentStateName(), "Idle");
-    e.frame(kFrame);   // 1.5
+    engine.frame(kFrame);   // 1.5
     EXPECT_EQ(anim->currentStateName(), "Next");
 }
 
@@ -244,7 +243,7 @@ TEST_F(AnimatorFixture, NonInterruptibleCrossFadeHoldsOffOtherTransitions) {
     })");
     frames(2);
     anim->setTrigger("Hurt");
-    e.frame(kFrame);
+    engine.frame(kFrame);
     EXPECT_EQ(anim->currentStateName(), "Flinch");
     ASSERT_TRUE(anim->isInTransition());
     EXPECT_EQ(anim->previousStateName(), "Idle");
@@ -253,7 +252,7 @@ TEST_F(AnimatorFixture, NonInterruptibleCrossFadeHoldsOffOtherTransitions) {
     frames(3);   // 0.375 s of the 0.5 s fade
     EXPECT_EQ(anim->currentStateName(), "Flinch");
     EXPECT_FLOAT_EQ(anim->transitionWeight(), 0.75f);
-    e.frame(kFrame);   // the fade ends; the waiting transition may go
+    engine.frame(kFrame);   // the fade ends; the waiting transition may go
     EXPECT_EQ(anim->currentStateName(), "Dead");
     EXPECT_FALSE(anim->isInTransition());
 }
@@ -295,7 +294,7 @@ TEST_F(AnimatorFixture, EventOperationThatDeactivatesTheObjectEndsTheStep) {
         anim->play("A");
         target->total = target->hits = 0;
         object->setActive(true);
-        e.frame(0.75f);
+        engine.frame(0.75f);
         EXPECT_EQ(target->total, 1);
         EXPECT_FALSE(object->activeSelf());
         EXPECT_EQ(target->hits, 0);

@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/data/AssetRegistry.h"
+#include "tests/support/EngineTest.h"
 
 using namespace engine;
 
@@ -16,46 +17,44 @@ namespace {
 
 constexpr float kFrame = 0.25f;
 
-class AudioFixture : public ::testing::Test {
+class AudioFixture : public testsupport::EngineTest {
 protected:
-    Engine e;
+    AudioFixture() : EngineTest(kFrame) {}
+
     AudioClip* clip = nullptr;
     GameObject* object = nullptr;
     AudioSource* source = nullptr;
 
     void SetUp() override {
-        e.log().setEcho(false);
+        EngineTest::SetUp();
         auto c = std::make_unique<AudioClip>();
         c->setName("Hurt");
         c->length = 1.0f;
-        clip = static_cast<AudioClip*>(&AssetRegistry::of(e).add(std::move(c)));
+        clip = static_cast<AudioClip*>(&AssetRegistry::of(engine).add(std::move(c)));
     }
     /// One object with a source of `clip`; plays at load when `playOnAwake`.
     void make(bool playOnAwake) {
-        e.scenes().registerScene("S", [this, playOnAwake](Scene& s, std::string&) {
+        load([this, playOnAwake](Scene& s) {
             object = s.createObject("Character");
             source = &object->addComponent<AudioSource>();
             source->clip = clip;
             source->playOnAwake = playOnAwake;
-            return true;
-        });
-        ASSERT_TRUE(e.scenes().loadScene("S").ok());
+        }, "S");
     }
     NullAudioBackend& backend() { return static_cast<NullAudioBackend&>(AudioSystem::get().backend()); }
-    void frames(int n) { for (int i = 0; i < n; ++i) e.frame(kFrame); }
 };
 
 }  // namespace
 
 TEST_F(AudioFixture, SourcePlaysUntilTheClipEndsOrItIsStopped) {
     make(false);
-    e.frame(kFrame);
+    engine.frame(kFrame);
     EXPECT_FALSE(source->isPlaying());
     source->play();
     EXPECT_TRUE(source->isPlaying());
     frames(3);   // 0.75 s of a 1 s clip
     EXPECT_TRUE(source->isPlaying());
-    e.frame(kFrame);
+    engine.frame(kFrame);
     EXPECT_FALSE(source->isPlaying());
 
     source->play();
@@ -69,11 +68,11 @@ TEST_F(AudioFixture, SourcePlaysUntilTheClipEndsOrItIsStopped) {
 
 TEST_F(AudioFixture, ClipsEndOnRealTimeWhileTheGameIsPaused) {
     make(false);
-    e.time().setTimeScale(0.0f);
+    engine.time().setTimeScale(0.0f);
     source->play();
     frames(3);
     EXPECT_TRUE(source->isPlaying());
-    e.frame(kFrame);
+    engine.frame(kFrame);
     EXPECT_FALSE(source->isPlaying());
 }
 
@@ -104,7 +103,7 @@ TEST_F(AudioFixture, PlayOnAwakeStartsAtEveryActivationAndSwitchingOffStops) {
 
 TEST_F(AudioFixture, PlayIsRefusedWithoutClipOrWhileSwitchedOff) {
     make(false);
-    e.log().drain();
+    engine.log().drain();
     source->clip = nullptr;
     source->play();
     EXPECT_FALSE(source->isPlaying());
@@ -112,7 +111,7 @@ TEST_F(AudioFixture, PlayIsRefusedWithoutClipOrWhileSwitchedOff) {
     source->setEnabled(false);
     source->play();
     EXPECT_FALSE(source->isPlaying());
-    const auto lines = e.log().drain();
+    const auto lines = engine.log().drain();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("Character has no clip"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("Character cannot play"), std::string::npos) << lines[1];
@@ -124,7 +123,7 @@ TEST_F(AudioFixture, VolumeChangeReachesThePlayingVoiceByTheEndOfTheFrame) {
     source->play();
     EXPECT_FLOAT_EQ(backend().voiceVolume(source->voice()), 0.5f);
     source->volume = 2.0f;
-    e.frame(kFrame);
+    engine.frame(kFrame);
     EXPECT_FLOAT_EQ(backend().voiceVolume(source->voice()), 1.0f);
 }
 

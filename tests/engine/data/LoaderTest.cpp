@@ -10,6 +10,8 @@
 #include "engine/data/FieldJson.h"
 #include "engine/data/JsonFile.h"
 #include "engine/data/Probe.h"
+#include "tests/support/Content.h"
+#include "tests/support/TempFolder.h"
 
 using namespace engine;
 using datatest::AllKinds;
@@ -331,8 +333,7 @@ TEST_F(DataTest, BuildListComesFromBuildJson) {
 }
 
 TEST_F(DataTest, BadBuildListsAreRefused) {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "horde_build_lists";
-    std::filesystem::create_directories(dir);
+    const testsupport::TempFolder dir("horde-build-lists");
     struct Case {
         const char* text;
         const char* says;
@@ -446,7 +447,7 @@ TEST(ShippedContent, TestSceneLoadsFromTheBuildList) {
 }
 
 TEST(ShippedContent, FormatExampleLoads) {
-    std::ifstream in(std::filesystem::path(HORDE_CONTENT_DIR) / "FORMAT.md");
+    std::ifstream in(testsupport::shippedContent() / "FORMAT.md");
     ASSERT_TRUE(in);
     std::stringstream text;
     text << in.rdbuf();
@@ -458,12 +459,12 @@ TEST(ShippedContent, FormatExampleLoads) {
     const std::size_t close = doc.find("```", open + 8);
     ASSERT_NE(close, std::string::npos);
 
-    const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / "horde_format_example";
+    const testsupport::TempFolder root("horde-format-example");
     std::filesystem::create_directories(root / "scenes");
     std::ofstream(root / "scenes" / "Example.json") << doc.substr(open + 8, close - open - 8);
     Engine e;
     e.log().setEcho(false);
-    AssetRegistry::of(e).setContentRoot(root);
+    AssetRegistry::of(e).setContentRoot(root.path());
     SceneLoader::install(e);
     AsyncOperation op = e.scenes().loadScene("Example");
     EXPECT_TRUE(op.ok()) << op.error();

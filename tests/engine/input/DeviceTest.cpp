@@ -7,6 +7,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/input/Device.h"
+#include "tests/support/TempFolder.h"
 
 using namespace engine;
 
@@ -51,8 +52,7 @@ TEST(DeviceTelevisionTest, DecidedOnceUntilReset) {
 }
 
 TEST(DeviceModelName, ReadFromTheMachineElsePC) {
-    const auto dir = std::filesystem::temp_directory_path() / ("horde_device_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const testsupport::TempFolder dir("horde-device");
     struct Case { const char* content; const char* expected; };
     const Case cases[] = {{"  Box ATF 3\n", "Box ATF 3"}, {"\n", "PC"}, {nullptr, "PC"}};
     for (const Case& c : cases) {
@@ -66,5 +66,4 @@ TEST(DeviceModelName, ReadFromTheMachineElsePC) {
         EXPECT_EQ(d.modelName(), c.expected);
         EXPECT_EQ(Device::DoesNotHaveTouch(), std::string(c.expected).find("ATF") != std::string::npos);
     }
-    std::filesystem::remove_all(dir);
 }

@@ -1,23 +1,7 @@
 // A crowd in steady state (walking, re-targeted every frame, obstacles standing) makes no heap allocation,
 // neither in our code nor in the navigation library.
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "NavFixture.h"
-
-namespace {
-std::atomic<long> g_news{0};
-}
-
-// Counts every allocation of the test program; only the difference across the measured frames matters.
-void* operator new(std::size_t n) {
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/AllocationCounter.h"
 
 using namespace engine;
 using namespace navtest;
@@ -50,10 +34,10 @@ TEST_F(NavTest, SteadyStateFramesDoNotAllocate) {
     for (int i = 0; i < 300; ++i) frame(i);
     ASSERT_EQ(world.crowdSize(), 60);
 
-    const long newsBefore = g_news.load();
+    const std::uint64_t newsBefore = testsupport::allocations();
     const std::uint64_t libraryBefore = NavWorld::libraryAllocations();
     for (int i = 300; i < 420; ++i) frame(i);
-    EXPECT_EQ(g_news.load() - newsBefore, 0);
+    EXPECT_EQ(testsupport::allocations() - newsBefore, 0u);
     EXPECT_EQ(NavWorld::libraryAllocations() - libraryBefore, 0u);
 
     // The counter does count: a rebuild allocates.

@@ -14,6 +14,7 @@
 #include "engine/nav/NavMeshObstacle.h"
 #include "engine/nav/NavWorld.h"
 #include "engine/physics/BoxCollider.h"
+#include "tests/support/EngineTest.h"
 
 namespace navtest {
 
@@ -57,36 +58,12 @@ inline engine::NavMeshObstacle& obstacle(engine::Scene& s, glm::vec3 footCenter,
 
 inline float distXZ(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 
-class NavTest : public ::testing::Test {
+// Scenes load with `load` (the navmesh is built at the load); frames are at the display's rate.
+class NavTest : public testsupport::EngineTest {
 protected:
-    engine::Engine engine;
+    NavTest() : EngineTest(kFrame) {}
 
-    /// Builds scene "T" with `fill` and loads it (the navmesh is built at the load).
-    void load(std::function<void(engine::Scene&)> fill, const char* name = "T") {
-        engine.scenes().registerScene(name, [fill](engine::Scene& s, std::string&) {
-            fill(s);
-            return true;
-        });
-        ASSERT_TRUE(engine.scenes().loadScene(name).ok());
-    }
-
-    engine::Scene& scene() { return *engine.scenes().activeScene(); }
     engine::NavWorld& nav() { return engine::NavWorld::get(); }
-
-    void run(float seconds) {
-        const int frames = static_cast<int>(seconds * 60.0f + 0.5f);
-        for (int i = 0; i < frames; ++i) engine.frame(kFrame);
-    }
-
-    /// Steps frames until `done` holds, for at most `seconds`; true when it held.
-    bool runUntil(float seconds, const std::function<bool()>& done) {
-        const int frames = static_cast<int>(seconds * 60.0f + 0.5f);
-        for (int i = 0; i < frames; ++i) {
-            if (done()) return true;
-            engine.frame(kFrame);
-        }
-        return done();
-    }
 
     engine::NavMeshPath path(glm::vec3 from, glm::vec3 to) {
         engine::NavMeshPath p;

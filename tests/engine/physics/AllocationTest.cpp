@@ -1,39 +1,24 @@
 // Steady-state physics must not touch the heap: every operator new of this program and every block
 // Bullet takes through its allocator hooks is counted.
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 
 #include <bullet/LinearMath/btAlignedAllocator.h>
 
 #include "PhysicsFixture.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
-std::atomic<long> g_allocations{0};
-
-void* countedAlloc(std::size_t n) {
-    ++g_allocations;
-    return std::malloc(n);
-}
 void countedFree(void* p) { std::free(p); }
 
 // Installed before main, so Bullet's every block goes through the counter.
 const bool g_hooked = [] {
-    btAlignedAllocSetCustom(countedAlloc, countedFree);
+    btAlignedAllocSetCustom(testsupport::countedMalloc, countedFree);
     return true;
 }();
 
 }  // namespace
-
-void* operator new(std::size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace engine;
 using physicstest::EntryCounter;
@@ -90,11 +75,11 @@ TEST_F(PhysicsTest, StepsAndQueriesAllocateNothingInSteadyState) {
     };
 
     for (int i = 0; i < 300; ++i) frame(i);   // every pair and pool at its largest
-    const long before = g_allocations.load();
+    const std::uint64_t before = testsupport::allocations();
     for (int i = 300; i < 600; ++i) frame(i);
-    const long during = g_allocations.load() - before;
+    const std::uint64_t during = testsupport::allocations() - before;
 
-    EXPECT_EQ(during, 0) << "heap allocations over 300 steady frames";
+    EXPECT_EQ(during, 0u) << "heap allocations over 300 steady frames";
     EXPECT_GT(hits, 0);
     EXPECT_GT(overlapped, 0u);
     EXPECT_GT(GameObject::find("Mine")->getComponent<EntryCounter>()->triggers, 30) << "entries kept coming";

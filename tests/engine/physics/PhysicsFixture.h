@@ -17,6 +17,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
+#include "tests/support/EngineTest.h"
 
 namespace physicstest {
 
@@ -41,28 +42,11 @@ public:
     static void describe(engine::Schema<NavMeshAgent>& s) { s.inherit<engine::Component>(); }
 };
 
-class PhysicsTest : public ::testing::Test {
+class PhysicsTest : public testsupport::EngineTest {
 public:
-    static constexpr float kStep = 1.0f / 50.0f;   ///< One frame, one physics step [s].
+    static constexpr float kStep = kPhysicsStep;   ///< One frame, one physics step [s].
 
 protected:
-    engine::Engine engine;
-
-    void SetUp() override { engine.log().setEcho(false); }
-
-    /// Builds and loads the scene "T" made by `build`.
-    void load(std::function<void(engine::Scene&)> build) {
-        engine.scenes().registerScene("T", [build](engine::Scene& s, std::string&) {
-            build(s);
-            return true;
-        });
-        ASSERT_TRUE(engine.scenes().loadScene("T").ok());
-    }
-
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine.frame(kStep);
-    }
-
     engine::PhysicsWorld& world() { return engine.system<engine::PhysicsWorld>(); }
 
     static engine::GameObject* object(engine::Scene& s, const std::string& name, glm::vec3 pos,

@@ -5,6 +5,7 @@
 #include <stb/stb_image.h>
 
 #include "engine/render/RgbaImage.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -16,7 +17,8 @@ TEST(RgbaImageTest, APngWrittenReadsBackPixelForPixelTopRowFirst) {
     img.height = 2;
     img.pixels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
                   10, 20, 30, 255, 40, 50, 60, 128, 70, 80, 90, 0};
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "horde_rgba_image_test.png";
+    const testsupport::TempFolder dir("horde-rgba-image");
+    const std::filesystem::path file = dir / "image.png";
     std::string error;
     ASSERT_TRUE(img.writePng(file, error)) << error;
     int w = 0, h = 0, n = 0;
@@ -26,7 +28,6 @@ TEST(RgbaImageTest, APngWrittenReadsBackPixelForPixelTopRowFirst) {
     EXPECT_EQ(h, 2);
     EXPECT_EQ(std::vector<std::uint8_t>(data, data + 24), img.pixels);
     stbi_image_free(data);
-    std::filesystem::remove(file);
     EXPECT_EQ(img.at(0, 0), glm::vec4(1, 0, 0, 1)) << "row 0 is the top";
     EXPECT_EQ(img.at(3, 0), glm::vec4(0.0f));
 }

@@ -5,6 +5,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "tests/support/Field.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST_F(LayoutTest, ImageFillIsKeptBetweenZeroAndOne) {
         EXPECT_FLOAT_EQ(img.fillAmount(), c.read) << c.set;
     }
     // Level data writes the field directly; reading still clamps.
-    *static_cast<float*>(img.typeInfo().findField("fillAmount")->in(img)) = 4.0f;
+    testsupport::field<float>(img, "fillAmount") = 4.0f;
     EXPECT_FLOAT_EQ(img.fillAmount(), 1.0f);
 }
 

@@ -5,6 +5,7 @@
 
 #include "UiFixture.h"
 #include "engine/ui/Slider.h"
+#include "tests/support/Field.h"
 
 namespace {
 
@@ -57,9 +58,8 @@ TEST_F(SliderTest, AValueFromLevelDataOutsideTheRangeIsClampedOnLoad) {
     GameObject& o = make("Combo");
     o.setActive(false);
     auto& s = o.addComponent<Slider>();
-    const TypeInfo& t = s.typeInfo();
-    *static_cast<float*>(t.findField("maxValue")->in(s)) = 3.0f;
-    *static_cast<float*>(t.findField("value")->in(s)) = 7.0f;
+    testsupport::field<float>(s, "maxValue") = 3.0f;
+    testsupport::field<float>(s, "value") = 7.0f;
     o.setActive(true);
     EXPECT_FLOAT_EQ(s.maxValue(), 3.0f);
     EXPECT_FLOAT_EQ(s.value(), 3.0f);

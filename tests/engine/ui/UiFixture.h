@@ -1,15 +1,8 @@
 #pragma once
 // An engine with one live scene, and a behaviour whose operations bindings can call, for UI tests.
-#include <string>
-
-#include <gtest/gtest.h>
-
 #include "engine/core/Behaviour.h"
-#include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
-#include "engine/core/Scene.h"
-#include "engine/core/SceneManager.h"
 #include "engine/core/Event.h"
+#include "tests/support/EngineTest.h"
 
 namespace uitest {
 
@@ -27,19 +20,12 @@ public:
     }
 };
 
-class UiFixture : public ::testing::Test {
+class UiFixture : public testsupport::EngineTest {
 protected:
     void SetUp() override {
-        engine.log().setEcho(false);
-        engine.scenes().registerScene("Test", [](engine::Scene&, std::string&) { return true; });
-        engine.scenes().loadScene("Test");
-        scene = engine.scenes().activeScene();
-        ASSERT_NE(scene, nullptr);
+        EngineTest::SetUp();
+        ASSERT_NE(scene = loadEmpty(), nullptr);
         counter = &make("Listener").addComponent<Counter>();
-    }
-
-    engine::GameObject& make(const std::string& name, engine::GameObject* parent = nullptr) {
-        return *scene->createObject(name, parent ? &parent->transform() : nullptr);
     }
 
     /// A binding of `event` to the listener's operation.
@@ -47,13 +33,6 @@ protected:
         event.bindings.push_back({&counter->gameObject(), "Counter", op, arg});
     }
 
-    std::string logText() {
-        std::string all;
-        for (const auto& line : engine.log().drain()) all += line + "\n";
-        return all;
-    }
-
-    engine::Engine engine;
     engine::Scene* scene = nullptr;
     Counter* counter = nullptr;
 };

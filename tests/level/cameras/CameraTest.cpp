@@ -8,6 +8,7 @@
 #include "level/cameras/ShakeCamera.h"
 #include "level/cameras/SmoothFollow.h"
 #include "level/cameras/smoothFollowWithBumper.h"
+#include "tests/support/Field.h"
 
 using namespace engine;
 
@@ -124,9 +125,8 @@ TEST(Bumper, IgnoresTheTargetAndStopsInFrontOfAWall) {
         cam = s.createObject("Cam");
         cam->transform().setPosition({0, 1, -3});
         auto& b = cam->addComponent<smoothFollowWithBumper>();
-        const auto& info = b.typeInfo();
-        *static_cast<GameObject**>(info.findField("target")->in(b)) = target;
-        *static_cast<bool*>(info.findField("smoothRotation")->in(b)) = false;
+        testsupport::field<GameObject*>(b, "target") = target;
+        testsupport::field<bool>(b, "smoothRotation") = false;
         return true;
     });
     e.scenes().loadScene("T");

@@ -46,6 +46,7 @@
 #include "level/zombie/enemyAi.h"
 #include "level/weapons/gunScript.h"
 #include "services/PreferenceStore.h"
+#include "tests/support/TempFolder.h"
 
 using namespace engine;
 
@@ -57,21 +58,12 @@ constexpr float kFrame = 1.0f / 60.0f;
 class Level1 : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "level1-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
-        services::PreferenceStore::reset(home / "horde" / "preferences.sqlite3");
+        home.asDataHome("horde/preferences.sqlite3");
         e.log().setEcho(false);
         std::string error;
         ASSERT_TRUE(installGameContent(e, error)) << error;
         AsyncOperation op = e.scenes().loadScene("Level1");
         ASSERT_TRUE(op.ok()) << op.error();
-    }
-    void TearDown() override {
-        services::PreferenceStore::reset();
-        std::error_code ec;
-        std::filesystem::remove_all(home, ec);
     }
 
     GameObject& root(const std::string& name) {
@@ -82,7 +74,7 @@ protected:
         return *o;
     }
 
-    std::filesystem::path home;
+    testsupport::TempFolder home{"level1-test"};
     Engine e;
 };
 

@@ -16,32 +16,15 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/ParticleSystem.h"
 #include "level/explosives/Explosion.h"
+#include "tests/support/EngineTest.h"
 
 namespace explosivestest {
 
-class LevelTest : public ::testing::Test {
+class LevelTest : public testsupport::EngineTest {
 public:
-    static constexpr float kStep = 1.0f / 50.0f;   ///< One frame, one physics step [s].
+    static constexpr float kStep = kPhysicsStep;   ///< One frame, one physics step [s].
 
 protected:
-    engine::Engine engine;
-
-    void SetUp() override { engine.log().setEcho(false); }
-
-    void load(std::function<void(engine::Scene&)> build) {
-        engine.scenes().registerScene("T", [build](engine::Scene& s, std::string&) {
-            build(s);
-            return true;
-        });
-        ASSERT_TRUE(engine.scenes().loadScene("T").ok());
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine.frame(kStep);
-    }
-    /// Runs frames for about `seconds` of game time.
-    void run(float seconds) { frames(static_cast<int>(std::lround(seconds / kStep))); }
-    double now() const { return const_cast<engine::Engine&>(engine).time().time(); }
-
     static engine::GameObject* pool(engine::Scene& s, const std::string& tag) {
         engine::GameObject* p = s.createObject(tag);
         p->setTag(tag);

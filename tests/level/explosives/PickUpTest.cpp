@@ -21,6 +21,7 @@
 #include "services/GameState.h"
 #include "services/PreferenceKeys.h"
 #include "services/PreferenceStore.h"
+#include "tests/support/TempFolder.h"
 
 using namespace engine;
 using explosivestest::LevelTest;
@@ -32,19 +33,10 @@ class PickUps : public LevelTest {
 protected:
     void SetUp() override {
         LevelTest::SetUp();
-        static int serial = 0;
-        dir = fs::temp_directory_path() / ("horde-pickups-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-        fs::create_directories(dir);
-        ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
-        services::PreferenceStore::reset(dir / "prefs.sqlite3");
+        dir.asDataHome("prefs.sqlite3");
         _GLOBAL::GAME_CREDITS = 0;
         clip.setName("coin");
         clip.length = 0.5f;
-    }
-    void TearDown() override {
-        services::PreferenceStore::reset(dir / "closed.sqlite3");
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
     /// An idle pickup of `type` in its pool, with a trigger box and its collection sound.
@@ -83,7 +75,7 @@ protected:
     }
     static bool collectable(const GameObject& o) { return o.activeSelf() && o.getComponent<BoxCollider>()->enabled(); }
 
-    fs::path dir;
+    testsupport::TempFolder dir{"horde-pickups"};
     AudioClip clip;
 };
 

@@ -43,41 +43,20 @@
 #include "services/GameService.h"
 #include "services/GameState.h"
 #include "services/PreferenceStore.h"
+#include "tests/support/Field.h"
+#include "tests/support/GameServiceDouble.h"
+#include "tests/support/TempFolder.h"
+#include "level/hud/WeaponButtons.h"
 
 namespace hud_test {
 
-/// Records what the game reports to the service, in order.
-class ServiceDouble : public services::GameService {
-public:
-    std::vector<std::string> calls;
-    void UnlockAchievement(std::string_view id) override { calls.push_back("achievement:" + std::string(id)); }
-    void PostScore(std::string_view board, std::int64_t score) override {
-        calls.push_back("score:" + std::string(board) + "=" + std::to_string(score));
-    }
-    bool IsPlayerSignedIn() override { return false; }
-    std::size_t count(const std::string& prefix) const {
-        std::size_t n = 0;
-        for (const auto& c : calls) n += c.rfind(prefix, 0) == 0 ? 1 : 0;
-        return n;
-    }
-};
-
-/// A reflected field of any behaviour by name, private ones included.
-template <class T>
-T& field(engine::Reflected& r, const char* name) {
-    const engine::FieldInfo* f = r.typeInfo().findField(name);
-    if (!f) throw std::runtime_error(std::string("no field ") + name);
-    return *static_cast<T*>(f->in(r));
-}
+using testsupport::field;
 
 constexpr float kStep = 1.0f / 50.0f;   // one frame = one physics step
 
 /// The weapon buttons in cycling order with the kind each one's click chooses.
-struct WeaponButton { const char* name; const char* kind; };
-inline constexpr WeaponButton kWeaponButtons[] = {
-    {"Pistol", "Pistol"}, {"Uzi", "Uzi"},   {"ShotGun", "ShotGun"},       {"Barrel", "Barrel"},
-    {"Shield", "Barrier"}, {"Mine", "Mine"}, {"RocketLauncher", "Rocket"},
-};
+using level::kWeaponButtons;
+using level::WeaponButton;
 
 class HudScene : public ::testing::Test {
 protected:
@@ -89,14 +68,7 @@ protected:
     int storedKills = -1;
 
     void SetUp() override {
-        dataHome = std::filesystem::temp_directory_path() /
-                   ("horde-hud-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dataHome);
-        std::filesystem::create_directories(dataHome);
-        ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-        services::PreferenceStore::reset(dataHome / "prefs.db");
-        services::GameService::set(&service);
+        dataHome.asDataHome("prefs.db");
 
         std::string error;
         characterController = engine::AnimatorController::fromJson(nlohmann::json::parse(R"({
@@ -130,12 +102,6 @@ protected:
         if (storedKills >= 0) services::GameState::setInt("ZombiesKilled", storedKills);
         e.scenes().loadScene("Level1");
         frame();
-    }
-
-    void TearDown() override {
-        services::GameService::set(nullptr);
-        services::PreferenceStore::reset();
-        std::filesystem::remove_all(dataHome);
     }
 
     engine::Button& button(engine::Scene& s, const std::string& name, engine::GameObject* parent, const std::string& label) {
@@ -244,8 +210,8 @@ protected:
     }
 
     // Owned by the test and outliving the engine (which is declared after them).
-    std::filesystem::path dataHome;
-    ServiceDouble service;
+    testsupport::TempFolder dataHome{"horde-hud"};
+    testsupport::GameServiceDouble service;
     std::unique_ptr<engine::AnimatorController> characterController, upgradeController;
     std::unique_ptr<engine::AudioClip> clickClip;
     std::unique_ptr<engine::Gradient> colour;

@@ -36,6 +36,8 @@
 #include "level/player/MainCharacterController.h"
 #include "level/weapons/gunScript.h"
 #include "services/PreferenceStore.h"
+#include "tests/support/TempFolder.h"
+#include "level/hud/WeaponButtons.h"
 
 using namespace engine;
 
@@ -57,11 +59,7 @@ protected:
         registerLevelTypes(r);
     }
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "hud-shipped-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
-        services::PreferenceStore::reset(home / "preferences.sqlite3");
+        home.asDataHome();
         e.log().setEcho(false);
         Device::get().setModelName("PC");
         Device::get().setUiMode(UiMode::Normal);
@@ -84,12 +82,6 @@ protected:
         screen = screenObject->getComponent<GameOverScreen>();
         ASSERT_NE(screen, nullptr);
     }
-    void TearDown() override {
-        services::PreferenceStore::reset();
-        std::error_code ec;
-        std::filesystem::remove_all(home, ec);
-    }
-
     /// A finger down and up on the middle of a control, and the frame that runs its click.
     void touch(GameObject& control) {
         const glm::vec2 at = control.getComponent<RectTransform>()->canvasRect().center();
@@ -136,7 +128,7 @@ protected:
         for (int i = 0; i < frames; ++i) e.frame(kFrame);
     }
 
-    std::filesystem::path home;
+    testsupport::TempFolder home{"hud-shipped"};
     Engine e;
     GameObject* hudObject = nullptr;
     ButtonController* hud = nullptr;
@@ -149,10 +141,9 @@ protected:
 TEST_F(ShippedHud, TheHudLinksItselfAndTheScreenWaitsHidden) {
     EXPECT_EQ(gun->AmmoDisplay, hudObject);
     ASSERT_EQ(hud->GunButtons.size(), 7u);
-    const char* order[] = {"Pistol", "Uzi", "ShotGun", "Barrel", "Shield", "Mine", "RocketLauncher"};
     for (std::size_t i = 0; i < 7; ++i) {
         ASSERT_NE(hud->GunButtons[i], nullptr);
-        EXPECT_EQ(hud->GunButtons[i]->name(), order[i]);
+        EXPECT_EQ(hud->GunButtons[i]->name(), level::kWeaponButtons[i].name);
         EXPECT_EQ(hud->GunButtons[i]->transform().parent()->gameObject().name(), "UniUI");
     }
     ASSERT_NE(hud->GranadeButtons, nullptr);

@@ -13,7 +13,7 @@ protected:
         const float before = spawner->currentComboPoint;
         int n = 0;
         while (spawner->currentComboPoint == before && n < 100) {
-            e.frame(kStep);
+            engine.frame(kStep);
             ++n;
         }
         return n;
@@ -41,10 +41,10 @@ TEST_F(Drain, TheMeterLosesAHundredthEveryFifthOfASecond) {
     EXPECT_EQ(comboText->text, "1");
 
     // Paused, it stands still.
-    e.time().setTimeScale(0.0f);
-    seconds(1.0f);
+    engine.time().setTimeScale(0.0f);
+    run(1.0f);
     EXPECT_NEAR(spawner->currentComboPoint, 1.95f, 1e-4f);
-    e.time().setTimeScale(1.0f);
+    engine.time().setTimeScale(1.0f);
 }
 
 TEST_F(Drain, TheDisplayShowsTheWholeAndFractionalParts) {
@@ -63,7 +63,7 @@ TEST_F(Drain, TheDisplayShowsTheWholeAndFractionalParts) {
         comboText->text.clear();
         // Frames until the next drain has run (the display is written by each run).
         int n = 0;
-        while (comboText->text.empty() && n++ < 20) e.frame(kStep);
+        while (comboText->text.empty() && n++ < 20) engine.frame(kStep);
         EXPECT_NEAR(spawner->currentComboPoint, c.after, 1e-5f);
         EXPECT_GE(spawner->currentComboPoint, 0.0f);
         EXPECT_NEAR(comboSlider->value(), c.fraction, 1e-5f);
@@ -117,7 +117,7 @@ TEST_F(ZombieLevel, DeathsScoreAndAddToTheStoredKillCount) {
     EXPECT_EQ(spawner->GAME_SCORE, 21);
     EXPECT_EQ(spawner->ZombiesKilled, 107);
     EXPECT_EQ(gun->highestComboSoFar, 7);
-    e.frame(kStep);
+    engine.frame(kStep);
     EXPECT_EQ(scoreText->text, "SCORE:\n21");
     // The count is the game-over screen's to store; the level only reads it.
     EXPECT_EQ(services::GameState::getInt("ZombiesKilled"), 100);

@@ -49,7 +49,7 @@ int copies(engine::Scene& s, const std::string& name) {
 TEST_F(ZombieLevel, DropRules) {
     load({.zombies = 1});
     GameObject* z = zombies[0];
-    engine::Scene& scene = *e.scenes().activeScene();
+    engine::Scene& scene = *engine.scenes().activeScene();
     // Facing +x at (3, 1, -5): a pooled drop lands at (5, 2, -5), a copy at (3, 2, -5).
     const glm::quat east = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
     auto setAmmoFull = [&](bool full) {
@@ -125,7 +125,7 @@ TEST_F(ZombieLevel, RocksComeFromTheirPoolOrAreCopiesOfTheLaunchPoint) {
     const glm::vec3 at(0.3f, 2.0f, 2.4f);
 
     GameObject* rock = &rockPool->transform().child(0)->gameObject();
-    GameObject* other = e.scenes().activeScene()->createObject("Pebble", &rockPool->transform());
+    GameObject* other = engine.scenes().activeScene()->createObject("Pebble", &rockPool->transform());
     ai(z).throwObject();
     EXPECT_TRUE(rock->activeSelf());
     EXPECT_NEAR(glm::distance(rock->transform().position(), at), 0.0f, 1e-4f);
@@ -135,10 +135,10 @@ TEST_F(ZombieLevel, RocksComeFromTheirPoolOrAreCopiesOfTheLaunchPoint) {
 
     // No idle rock: a copy of the launch point itself.
     rock->setName("Thrown");
-    const std::size_t roots = e.scenes().activeScene()->rootCount();
+    const std::size_t roots = engine.scenes().activeScene()->rootCount();
     ai(z).throwObject();
-    ASSERT_EQ(e.scenes().activeScene()->rootCount(), roots + 1);
-    GameObject* copy = e.scenes().activeScene()->root(roots);
+    ASSERT_EQ(engine.scenes().activeScene()->rootCount(), roots + 1);
+    GameObject* copy = engine.scenes().activeScene()->root(roots);
     EXPECT_EQ(copy->name(), hand->name());
     EXPECT_NEAR(glm::distance(copy->transform().position(), at), 0.0f, 1e-4f);
 }

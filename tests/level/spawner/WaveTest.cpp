@@ -19,7 +19,7 @@ protected:
     int framesUntilActiveBelow(int count, int limit = 400) {
         int n = 0;
         while (spawner->ActiveChildren() >= count && n < limit) {
-            e.frame(kStep);
+            engine.frame(kStep);
             ++n;
         }
         return n;
@@ -77,26 +77,26 @@ TEST_F(Waves, AWaveLargerThanThePoolIsRefilledOneZombiePerReturn) {
 
     killLiving(2);
     // The dead stay active for 5 seconds; nothing is spawned in their place meanwhile.
-    seconds(4.9f);
+    run(4.9f);
     EXPECT_EQ(spawner->ActiveChildren(), 8);
     EXPECT_EQ(spawner->spawnedZombies, 8);
     framesUntilActiveBelow(8);
     ASSERT_EQ(spawner->ActiveChildren(), 6) << "both return in the same frame";
     EXPECT_EQ(spawner->hazardCount, 8);
     // One more zombie on each of the two physics steps that follow.
-    e.frame(kStep);
+    engine.frame(kStep);
     EXPECT_EQ(spawner->ActiveChildren(), 7);
     EXPECT_EQ(spawner->spawnedZombies, 9);
-    e.frame(kStep);
+    engine.frame(kStep);
     EXPECT_EQ(spawner->ActiveChildren(), 8);
     EXPECT_EQ(spawner->spawnedZombies, 10);
     frames(10);
     EXPECT_EQ(spawner->spawnedZombies, 10) << "the wave's size has been spawned";
 
     // The other eight of wave 1: its 10th return starts wave 2, again with the whole pool.
-    e.log().drain();
+    engine.log().drain();
     killLiving(8);
-    seconds(4.9f);
+    run(4.9f);
     EXPECT_EQ(spawner->CurrentWave, 1);
     framesUntilActiveBelow(8, 20);
     EXPECT_EQ(logged("NEXT WAVE"), 1);
@@ -113,16 +113,16 @@ TEST_F(Waves, AWaveThatFitsThePoolIsNeverRefilledAndItsLastReturnStartsTheNext) 
     EXPECT_EQ(spawner->spawnedZombies, 10);
 
     killLiving(9);
-    seconds(1.0f);
+    run(1.0f);
     killLiving(1);
-    seconds(4.5f);
+    run(4.5f);
     // Nine are back; the tenth still lies dead; the ten idle zombies stay idle.
     EXPECT_EQ(spawner->CurrentWave, 1);
     EXPECT_EQ(spawner->hazardCount, 1);
     EXPECT_EQ(spawner->ActiveChildren(), 1);
     EXPECT_EQ(spawner->spawnedZombies, 10);
-    e.log().drain();
-    seconds(1.0f);
+    engine.log().drain();
+    run(1.0f);
     EXPECT_EQ(logged("NEXT WAVE"), 1);
     EXPECT_EQ(spawner->CurrentWave, 2);
     EXPECT_EQ(spawner->ActiveChildren(), 15);
@@ -133,7 +133,7 @@ TEST_F(Waves, AnEmptyPoolSpawnsNothingAndNeverChangesWave) {
     load({.zombies = 0});
     EXPECT_EQ(spawner->CurrentWave, 1);
     EXPECT_EQ(spawner->zombiePool, 0);
-    seconds(2.0f);
+    run(2.0f);
     EXPECT_EQ(spawner->CurrentWave, 1);
     EXPECT_EQ(spawner->spawnedZombies, 0);
     EXPECT_EQ(spawner->hazardCount, 10);

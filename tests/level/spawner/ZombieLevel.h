@@ -38,10 +38,12 @@
 #include "level/zombie/enemyAi.h"
 #include "level/weapons/gunScript.h"
 #include "services/PreferenceStore.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/EngineTest.h"
 
 namespace zombietest {
 
-constexpr float kStep = 1.0f / 50.0f;   ///< One frame, and with it one physics step [s].
+constexpr float kStep = testsupport::EngineTest::kPhysicsStep;   ///< One frame, and with it one physics step [s].
 
 /// Stands in for the placed barrier: counts the damage the zombies' strikes deal through its reflected
 /// operation, which is how a zombie reaches it (by the type name "Barrier").
@@ -91,36 +93,18 @@ struct LevelLayout {
     std::function<void(engine::Scene&)> extra = nullptr;
 };
 
-class ZombieLevel : public ::testing::Test {
+class ZombieLevel : public testsupport::EngineTest {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("horde-spawner-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
-        services::PreferenceStore::reset(dir / "preferences.sqlite3");
-    }
-    void TearDown() override {
-        services::PreferenceStore::reset(dir / "closed.sqlite3");
-        std::filesystem::remove_all(dir);
+        EngineTest::SetUp();
+        dataHome.asDataHome();
     }
 
     void load(const LevelLayout& layout = {}) {
         makeAssets(layout);
-        e.scenes().registerScene("T", [this, layout](engine::Scene& s, std::string&) {
-            build(s, layout);
-            return true;
-        });
-        ASSERT_TRUE(e.scenes().loadScene("T").ok());
-        e.frame(kStep);   // the spawner's start: wave 1
+        EngineTest::load([this, layout](engine::Scene& s) { build(s, layout); });
+        frames(1);   // the spawner's start: wave 1
     }
-
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) e.frame(kStep);
-    }
-    void seconds(float s) { frames(static_cast<int>(std::lround(s / kStep))); }
 
     static enemyAi& ai(engine::GameObject* z) { return *z->getComponent<enemyAi>(); }
     static bool isBeast(engine::GameObject* z) { return ai(z).Horns->activeSelf(); }
@@ -140,7 +124,7 @@ protected:
     /// Log lines equal to `text` since the last drain.
     int logged(const std::string& text) {
         int n = 0;
-        for (const std::string& line : e.log().drain()) n += line == text ? 1 : 0;
+        for (const std::string& line : engine.log().drain()) n += line == text ? 1 : 0;
         return n;
     }
 
@@ -148,18 +132,17 @@ protected:
     /// each value above its best so far, so its best is put below any value first.
     std::optional<int> upgradeArgument(const std::function<void()>& act) {
         gun->highestComboSoFar = -1;
-        e.log().drain();
+        engine.log().drain();
         act();
         std::optional<int> arg;
         const std::string head = "  comboammount :";
-        for (const std::string& line : e.log().drain()) {
+        for (const std::string& line : engine.log().drain()) {
             if (line.rfind(head, 0) == 0) arg = std::atoi(line.c_str() + head.size());
         }
         return arg;
     }
 
-    engine::Engine e;
-    std::filesystem::path dir;
+    testsupport::TempFolder dataHome{"horde-spawner"};
     engine::GameObject* player = nullptr;
     engine::GameObject* gunObject = nullptr;
     gunScript* gun = nullptr;
@@ -186,7 +169,7 @@ private:
     template <class T>
     T* asset(std::unique_ptr<T> a, const char* name) {
         a->setName(name);
-        return static_cast<T*>(&engine::AssetRegistry::of(e).add(std::move(a)));
+        return static_cast<T*>(&engine::AssetRegistry::of(engine).add(std::move(a)));
     }
     engine::AnimatorController* controller(const nlohmann::json& def) {
         std::string error;

@@ -38,7 +38,7 @@ TEST_F(ZombieLevel, HealthSpeedAndLookFollowTheWave) {
         EXPECT_EQ(animator(z).getInteger("Health"), 1);
     }
     // The frame update brings the agent to the new speed.
-    e.frame(kStep);
+    engine.frame(kStep);
     EXPECT_FLOAT_EQ(agentOf(z).speed, 3.5f);
 }
 
@@ -56,18 +56,18 @@ TEST_F(ZombieLevel, ItWalksToThePlayerAndReportsWhatItBumpsInto) {
     EXPECT_EQ(ai(z).currentTarget, player);
     EXPECT_NEAR(glm::distance(glm::vec2(ai(z).Spawn.x, ai(z).Spawn.z), glm::vec2(-8, 0)), 0.0f, 0.05f)
         << "where it stood when it was activated";
-    e.log().drain();
-    seconds(2.0f);
+    engine.log().drain();
+    run(2.0f);
     const float speed = ai(z).EnemyMoveSpeed;
     EXPECT_NEAR(animator(z).getFloat("Speed"), speed * speed, 0.1f * speed * speed) << "the squared walking speed";
-    seconds(3.0f);
+    run(3.0f);
     EXPECT_GT(z->transform().position().x, 0.5f) << "past the crate";
     EXPECT_EQ(logged("Crate"), 1);
 }
 
 TEST_F(ZombieLevel, DamageEqualToHealthKillsAndTheBodyReturnsFiveSecondsLater) {
     load({.zombies = 20});   // wave 1 fits the pool: a returned zombie is not spawned again
-    seconds(1.0f);   // walk a little, away from the spawn point
+    run(1.0f);   // walk a little, away from the spawn point
     // Ordinary zombies of wave 1 have 2 hit points.
     std::vector<GameObject*> ordinary;
     for (GameObject* z : living()) if (!isBeast(z)) ordinary.push_back(z);
@@ -92,11 +92,11 @@ TEST_F(ZombieLevel, DamageEqualToHealthKillsAndTheBodyReturnsFiveSecondsLater) {
     const glm::vec3 fell = dead->transform().position();
     const glm::vec3 spawn = ai(dead).Spawn;
     ASSERT_GT(glm::distance(fell, spawn), 0.5f);
-    seconds(4.9f);
+    run(4.9f);
     EXPECT_TRUE(dead->activeSelf());
     EXPECT_EQ(dead->name(), "Zombie");
     EXPECT_LT(glm::distance(dead->transform().position(), fell), 1e-4f) << "it lies where it fell";
-    seconds(0.2f);
+    run(0.2f);
     EXPECT_FALSE(dead->activeSelf());
     EXPECT_EQ(dead->name(), "InactiveZombie");
     EXPECT_EQ(dead->transform().position(), spawn);
@@ -108,10 +108,10 @@ TEST_F(ZombieLevel, HitPointsLostOutsideTheDamageOperationKillAtTheNextFrame) {
     load({.zombies = 1});
     GameObject* z = zombies[0];
     ai(z).Health = 0.0f;
-    e.frame(kStep);
+    engine.frame(kStep);
     EXPECT_FALSE(agentOf(z).enabled());
     EXPECT_EQ(spawner->ZombiesKilled, 1);
-    e.frame(kStep);
+    engine.frame(kStep);
     EXPECT_EQ(spawner->ZombiesKilled, 1) << "it dies once";
 }
 
@@ -126,9 +126,9 @@ TEST_F(ZombieLevel, AStrikeLandsOnThePlayerAndEmptiesTheMeter) {
     spawner->currentComboPoint = 3.5f;
     const float unhurt = character->Health;
     int n = 0;
-    while (character->Health == unhurt && n++ < 500) e.frame(kStep);
+    while (character->Health == unhurt && n++ < 500) engine.frame(kStep);
     ASSERT_NE(character->Health, unhurt) << "no strike within 10 s";
-    EXPECT_GT(e.time().time(), 4.0);
+    EXPECT_GT(engine.time().time(), 4.0);
     EXPECT_NEAR(character->Health - unhurt, ai(z).DefaultSPDamage, 1e-5f);
     EXPECT_EQ(spawner->currentComboPoint, 0.0f);
     EXPECT_LE(glm::distance(z->transform().position(), player->transform().position()), 8.0f);
@@ -136,8 +136,8 @@ TEST_F(ZombieLevel, AStrikeLandsOnThePlayerAndEmptiesTheMeter) {
     // A strike whose target walked away meanwhile does nothing.
     const float hurt = character->Health;
     player->transform().setPosition({0, 1, 16});
-    e.frame(kStep);
-    e.frame(kStep);
+    engine.frame(kStep);
+    engine.frame(kStep);
     ai(z).attackplayer();
     EXPECT_EQ(character->Health, hurt);
 }
@@ -182,7 +182,7 @@ protected:
     void untilReplan() {
         const float due = ai(z).TimerNext;
         int n = 0;
-        while (ai(z).TimerNext == due && n++ < 700) e.frame(kStep);
+        while (ai(z).TimerNext == due && n++ < 700) engine.frame(kStep);
         ASSERT_NE(ai(z).TimerNext, due) << "no re-plan";
     }
     GameObject* z = nullptr;
@@ -191,7 +191,7 @@ protected:
 TEST_F(Blocked, AZombieTurnsOnTheBarrierThatClosesItsWayAndStrikesIt) {
     GameObject* barrier = nullptr;
     loadPassage([&](engine::Scene& s) { barrier = blocker<BarrierDouble>(s, "Barrier"); });
-    e.log().drain();
+    engine.log().drain();
     untilReplan();
     EXPECT_EQ(logged("PathBlocked"), 1);
     EXPECT_EQ(ai(z).currentTarget, barrier);
@@ -199,7 +199,7 @@ TEST_F(Blocked, AZombieTurnsOnTheBarrierThatClosesItsWayAndStrikesIt) {
 
     // Strikes land on the barrier, one point each.
     auto& b = *barrier->getComponent<BarrierDouble>();
-    seconds(3.0f);
+    run(3.0f);
     EXPECT_GE(b.damageTaken, 2);
 
     // With the way open again the next re-plan sends it back to the player.
@@ -217,7 +217,7 @@ TEST_F(Blocked, ABarrierThatGoesHandsTheZombieBackToThePlayerInTheSameFrame) {
     ASSERT_EQ(ai(z).currentTarget, barrier);
     const float due = ai(z).TimerNext;
     barrier->setActive(false);
-    e.frame(kStep);
+    engine.frame(kStep);
     EXPECT_EQ(ai(z).currentTarget, player);
     EXPECT_FLOAT_EQ(ai(z).TimerNext, due + 10.0f) << "the loss forces a re-plan";
 }
@@ -229,10 +229,10 @@ TEST_F(Blocked, ABarrelBlowsUpAtTheFirstStrike) {
     ASSERT_EQ(ai(z).currentTarget, barrel);
     auto& b = *barrel->getComponent<BarrelDouble>();
     int n = 0;
-    while (barrel->activeSelf() && n++ < 300) e.frame(kStep);
+    while (barrel->activeSelf() && n++ < 300) engine.frame(kStep);
     EXPECT_FALSE(barrel->activeSelf());
     EXPECT_EQ(b.damageTaken, 1);
-    e.frame(kStep);
+    engine.frame(kStep);
     EXPECT_EQ(ai(z).currentTarget, player);
 }
 
@@ -246,7 +246,7 @@ TEST_F(Blocked, TheRayStopsAtTheFirstThingItMeets) {
         panel->addComponent<engine::BoxCollider>().size = {0.2f, 2.0f, 3.0f};
         panel->addComponent<engine::NavMeshObstacle>().carve = false;
     });
-    e.log().drain();
+    engine.log().drain();
     untilReplan();
     EXPECT_EQ(logged("PathBlocked"), 1);
     EXPECT_EQ(ai(z).currentTarget, player);

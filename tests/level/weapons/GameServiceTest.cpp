@@ -9,6 +9,7 @@
 
 #include "services/GameService.h"
 #include "services/PreferenceStore.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using services::GameService;
@@ -19,20 +20,9 @@ namespace {
 
 class OfflineService : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("horde-gameservice-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
-        file = dir / "horde" / "preferences.sqlite3";
-        PreferenceStore::reset(file);
-    }
-    void TearDown() override {
-        PreferenceStore::reset();
-        fs::remove_all(dir);
-    }
-    fs::path dir, file;
+    void SetUp() override { file = dir.asDataHome("horde/preferences.sqlite3"); }
+    testsupport::TempFolder dir{"horde-gameservice"};
+    fs::path file;
 };
 
 }  // namespace
@@ -70,6 +60,20 @@ TEST_F(OfflineService, RecordsSurviveAReopenBesideThePreferences) {
     EXPECT_EQ(PreferenceStore::instance().getInt("GAME_CREDITS"), 42);
     for (const auto& entry : fs::directory_iterator(file.parent_path()))
         EXPECT_EQ(entry.path().filename().string().find("corrupt"), std::string::npos) << entry.path();
+}
+
+// One service object lives through resets of the store (tests and account switches make them): each
+// call works on the store open at that moment, never on the one that was closed.
+TEST_F(OfflineService, OneServiceFollowsTheStoreThroughResets) {
+    OfflineGameService s;
+    s.UnlockAchievement(services::achievement::DressUp);
+    PreferenceStore::reset(dir / "other.sqlite3");
+    EXPECT_FALSE(s.isUnlocked(services::achievement::DressUp)) << "the new file has no records";
+    s.PostScore(services::leaderboard::WorldLeaderBoard, 7);
+    EXPECT_EQ(s.bestScore(services::leaderboard::WorldLeaderBoard), 7);
+    PreferenceStore::reset(file);
+    EXPECT_TRUE(s.isUnlocked(services::achievement::DressUp)) << "the first file kept its record";
+    EXPECT_EQ(s.bestScore(services::leaderboard::WorldLeaderBoard), std::nullopt);
 }
 
 TEST_F(OfflineService, IdentifiersAreDataNotSql) {

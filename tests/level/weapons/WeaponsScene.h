@@ -32,6 +32,8 @@
 #include "level/cameras/ShakeCamera.h"
 #include "level/weapons/gunScript.h"
 #include "services/GameService.h"
+#include "tests/support/Field.h"
+#include "tests/support/GameServiceDouble.h"
 
 namespace weapons_test {
 
@@ -91,23 +93,7 @@ using MineDouble = PlaceableDouble<kMine>;
 using BarrelDouble = PlaceableDouble<kBarrel>;
 using BarrierDouble = PlaceableDouble<kBarrier>;
 
-/// Records what the game reports to the service.
-class ServiceDouble : public services::GameService {
-public:
-    void UnlockAchievement(std::string_view id) override { events().push_back("achievement:" + std::string(id)); }
-    void PostScore(std::string_view board, std::int64_t score) override {
-        events().push_back("score:" + std::string(board) + "=" + std::to_string(score));
-    }
-    bool IsPlayerSignedIn() override { return false; }
-};
-
-/// A reflected field of any behaviour by name, private ones included.
-template <class T>
-T& field(engine::Reflected& r, const char* name) {
-    const engine::FieldInfo* f = r.typeInfo().findField(name);
-    if (!f) throw std::runtime_error(std::string("no field ") + name);
-    return *static_cast<T*>(f->in(r));
-}
+using testsupport::field;
 
 constexpr float kStep = 1.0f / 50.0f;   // one frame = one physics step
 
@@ -115,7 +101,6 @@ class WeaponsScene : public ::testing::Test {
 protected:
     void SetUp() override {
         events().clear();
-        services::GameService::set(&service);
         controller = makeController();
         for (auto* clip : {&hurtClip, &shotClip, &emptyClip, &changeClip}) {
             *clip = std::make_unique<engine::AudioClip>();
@@ -133,7 +118,6 @@ protected:
         e.scenes().loadScene("T");
         e.frame(kStep);
     }
-    void TearDown() override { services::GameService::set(nullptr); }
 
     static std::unique_ptr<engine::AnimatorController> makeController() {
         std::string error;
@@ -272,7 +256,7 @@ protected:
     static constexpr float kTemplateRange = 3.0f;
 
     engine::Engine e;
-    ServiceDouble service;
+    testsupport::GameServiceDouble service{&events()};
     std::unique_ptr<engine::AnimatorController> controller;
     std::unique_ptr<engine::AudioClip> hurtClip, shotClip, emptyClip, changeClip;
     std::unique_ptr<engine::Gradient> pistolColour, uziColour, shotgunColour;

@@ -1,6 +1,6 @@
-// The heap counter of the benchmarks: every global operator new of the program counts one allocation.
-// Linked into a benchmark program, it replaces the operators for the whole program.
-#include "bench/AllocationCounter.h"
+// Every global operator new of the program counts one allocation. Malloc-backed, so that a block taken
+// before main or by a library is released the same way.
+#include "tests/support/AllocationCounter.h"
 
 #include <atomic>
 #include <cstddef>
@@ -69,4 +69,6 @@ void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept 
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
-std::uint64_t bench::allocations() { return g_allocations.load(std::memory_order_relaxed); }
+std::uint64_t testsupport::allocations() { return g_allocations.load(std::memory_order_relaxed); }
+
+void* testsupport::countedMalloc(std::size_t size) { return countedAlloc(size); }

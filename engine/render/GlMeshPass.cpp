@@ -1,0 +1,110 @@
+#include "engine/render/GlMeshPass.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+#include <glm/geometric.hpp>
+#include <glm/mat3x3.hpp>
+#include <glm/matrix.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GlFrame.h"
+#include "engine/render/GlResourceCache.h"
+#include "engine/render/GlShaderSources.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+bool GlMeshPass::build(std::string& error) {
+    if (!program_.build("standard", glsl::kStandardVs, glsl::expand(glsl::kStandardFs).c_str(), error)) return false;
+    program_.use();
+    program_.set("uTex", 0);
+    program_.set("uShadowMap", 1);
+    return true;
+}
+
+void GlMeshPass::draw(const Camera& camera, const glm::mat4& viewProj, const glm::mat4& lightViewProj, float texelWorld,
+                      unsigned int shadowMap, std::vector<GlSceneList::MeshItem>& items, GlFrame& frame) {
+    const GlRenderBackend::Settings& settings = frame.settings;
+    const bool shadowsOn = shadowMap != 0;
+    const GlFrustum view(viewProj);
+    const glm::vec3 eye = camera.transform().position();
+    order_.clear();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        GlSceneList::MeshItem& item = items[i];
+        if (!view.sees(item.center, item.radius)) {
+            ++frame.stats.culled;
+            continue;
+        }
+        item.depth = glm::length(item.center - eye);
+        order_.push_back(i);
+    }
+    // Opaque front to back (hidden pixels fail the depth test early), then translucent back to front.
+    std::sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+        const GlSceneList::MeshItem &x = items[a], &y = items[b];
+        if (x.translucent != y.translucent) return !x.translucent;
+        return x.translucent ? x.depth > y.depth : x.depth < y.depth;
+    });
+
+    program_.use();
+    program_.set("uViewProj", viewProj);
+    program_.set("uView", camera.viewMatrix());
+    program_.set("uLightViewProj", lightViewProj);
+    program_.set("uNormalOffset", texelWorld * 1.5f);
+    program_.set("uShadows", shadowsOn ? 1 : 0);
+    program_.set("uToLight", -safeNormalize(settings.lightDirection, glm::vec3(0.0f, -1.0f, 0.0f)));
+    program_.set("uLightColor", settings.lightColor);
+    program_.set("uSky", settings.skyAmbient);
+    program_.set("uGround", settings.groundAmbient);
+    program_.set("uGroundY", settings.groundHeight);
+    program_.set("uContactHeight", std::max(settings.contactShadeHeight, 0.0f));
+    frame.setFog(program_, camera);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowMap);
+    glActiveTexture(GL_TEXTURE0);
+
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    bool blending = false;
+    const float density = std::max(settings.texelsPerUnit, 1e-3f);
+    for (std::size_t index : order_) {
+        const GlSceneList::MeshItem& item = items[index];
+        if (item.translucent != blending) {
+            blending = item.translucent;
+            if (blending) glEnable(GL_BLEND);
+            else glDisable(GL_BLEND);
+            glDepthMask(blending ? GL_FALSE : GL_TRUE);
+        }
+        // The camera mirrors the view (Camera.h), so front faces arrive clockwise; a mirroring model
+        // matrix turns them round once more.
+        glFrontFace(item.mirrored ? GL_CCW : GL_CW);
+        const Material& m = *item.material;
+        const Texture* tex = m.mainTexture;
+        program_.set("uModel", item.model);
+        program_.set("uNormalMat", glm::transpose(glm::inverse(glm::mat3(item.model))));
+        program_.set("uColor", m.color);
+        program_.set("uLit", item.lit ? 1 : 0);
+        program_.set("uBoxMap", item.lit && tex ? 1 : 0);
+        if (item.lit && tex) {
+            program_.set("uMeshMin", item.buffers->boundsMin);
+            program_.set("uMeshSize", item.buffers->boundsSize);
+            program_.set("uScale", item.renderer->transform().lossyScale());
+            program_.set("uRepeat", glm::vec2(std::max(tex->width, 1), std::max(tex->height, 1)) / density);
+        }
+        glBindTexture(GL_TEXTURE_2D, frame.cache.texture(tex));
+        glBindVertexArray(item.buffers->vertexArray);
+        glDrawElements(GL_TRIANGLES, item.buffers->indexCount, GL_UNSIGNED_INT, nullptr);
+        ++frame.stats.meshDraws;
+        frame.stats.triangles += static_cast<std::size_t>(item.buffers->indexCount / 3);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glFrontFace(GL_CCW);
+}
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "engine/render/GlProgram.h"
+#include "engine/render/GlSceneList.h"
+
+namespace engine {
+
+class Camera;
+struct GlFrame;
+
+// The camera pass over meshes: what the view holds, opaque front to back, then translucent back to front,
+// lit by the sun and the sky/ground ambient with the shadow map, or unlit. One draw call a mesh; drawing
+// many copies of one mesh at once would start here. Private to the GL backend. Owns its program; the
+// context must be current whenever it is used or destroyed.
+class GlMeshPass {
+public:
+    /// Builds the program; false with the reason.
+    bool build(std::string& error);
+    /// Draws the meshes of `items` the camera sees (depth is rewritten on each). `shadowMap` is the shadow
+    /// pass's texture, or 0 when shadows are off this frame.
+    void draw(const Camera& camera, const glm::mat4& viewProj, const glm::mat4& lightViewProj, float texelWorld,
+              unsigned int shadowMap, std::vector<GlSceneList::MeshItem>& items, GlFrame& frame);
+
+private:
+    GlProgram program_;
+    std::vector<std::size_t> order_;
+};
+
+}  // namespace engine

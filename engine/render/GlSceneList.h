@@ -1,0 +1,60 @@
+#pragma once
+#include <limits>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/render/GlResourceCache.h"
+
+namespace engine {
+
+class Animator;
+class LineRenderer;
+class Material;
+class MeshRenderer;
+class RenderSystem;
+
+// What the GL backend draws of a scene in one frame: its meshes, posed by their animators and bounded for
+// culling, and its line renderers. Private to the GL backend. Borrows the renderers, materials and the
+// cache's buffers until the next `collect`.
+class GlSceneList {
+public:
+    struct MeshItem {
+        const MeshRenderer* renderer = nullptr;
+        const GlResourceCache::MeshBuffers* buffers = nullptr;
+        const Material* material = nullptr;
+        glm::mat4 model{1.0f};
+        glm::vec3 center{0.0f};   ///< Bounding sphere [world].
+        float radius = 0.0f;
+        float top = 0.0f;         ///< Highest point [world y].
+        int rig = -1;
+        bool lit = true;
+        bool translucent = false;
+        bool mirrored = false;
+        float depth = 0.0f;       ///< Distance from the camera, for sorting.
+    };
+
+    /// Gathers the scene's drawable renderers, copying their meshes into `cache` as needed.
+    void collect(const RenderSystem& scene, GlResourceCache& cache);
+
+    std::vector<MeshItem>& items() { return items_; }
+    const std::vector<MeshItem>& items() const { return items_; }
+    /// Line renderers with at least two points.
+    const std::vector<const LineRenderer*>& lines() const { return lines_; }
+
+private:
+    struct Rig {
+        const Animator* animator = nullptr;
+        glm::mat4 frame{1.0f};
+        glm::mat4 inverse{1.0f};
+        float feet = std::numeric_limits<float>::max();   ///< Lowest point of the rig's models [animator space].
+        glm::mat4 pose{1.0f};
+    };
+
+    std::vector<MeshItem> items_;
+    std::vector<Rig> rigs_;
+    std::vector<const LineRenderer*> lines_;
+};
+
+}  // namespace engine

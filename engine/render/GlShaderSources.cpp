@@ -1,0 +1,235 @@
+#include "engine/render/GlShaderSources.h"
+
+namespace engine::glsl {
+
+namespace {
+
+// The corners darken, drawn into each surface rather than as a pass of its own over the whole screen.
+const char* const kVignette = R"(uniform vec3 uVignette;   // screen width, height, strength
+float vignette() {
+    vec2 q = gl_FragCoord.xy / uVignette.xy - 0.5;
+    q.x *= uVignette.x / uVignette.y;
+    float t = clamp((dot(q, q) - 0.16) * 1.08, 0.0, 1.0);   // from radius 0.4 to about 1.05
+    return 1.0 - t * t * uVignette.z;
+}
+)";
+
+// Exponential fog in the camera's clear colour; `share` lets a glowing surface keep part of its colour.
+const char* const kFog = R"(uniform vec3 uFogColor;
+uniform float uFogDensity;
+vec3 fogged(vec3 color, float distance, float share) {
+    return mix(color, uFogColor, share * (1.0 - exp(-uFogDensity * distance)));
+}
+)";
+
+void insert(std::string& s, const std::string& marker, const char* snippet) {
+    const std::size_t at = s.find(marker);
+    if (at != std::string::npos) s.replace(at, marker.size(), snippet);
+}
+
+}  // namespace
+
+std::string expand(const char* source) {
+    std::string s(source);
+    insert(s, "#pragma vignette\n", kVignette);
+    insert(s, "#pragma fog\n", kFog);
+    return s;
+}
+
+const char* const kStandardVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat3 uNormalMat;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+uniform float uNormalOffset;
+uniform mat4 uView;
+out float vDepth;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec3 vLocal;
+out vec3 vLocalNormal;
+out vec4 vLightPos;
+void main() {
+    vec4 world = uModel * vec4(aPos, 1.0);
+    vWorld = world.xyz;
+    vNormal = normalize(uNormalMat * aNormal);
+    vUv = aUv;
+    vLocal = aPos;
+    vLocalNormal = aNormal;
+    // Looking the shadow up a little off the surface keeps lit faces from shadowing themselves.
+    vLightPos = uLightViewProj * vec4(world.xyz + vNormal * uNormalOffset, 1.0);
+    // Eye depth is affine in the position, so it interpolates exactly; fog needs no distance per pixel.
+    vDepth = -(uView * world).z;
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* const kStandardFs = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec3 vLocal;
+in vec3 vLocalNormal;
+in vec4 vLightPos;
+in float vDepth;
+uniform sampler2D uTex;
+uniform sampler2DShadow uShadowMap;
+uniform vec4 uColor;
+uniform int uLit;
+uniform int uBoxMap;
+uniform vec3 uMeshMin;
+uniform vec3 uMeshSize;
+uniform vec3 uScale;
+uniform vec2 uRepeat;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uSky;
+uniform vec3 uGround;
+uniform int uShadows;
+uniform float uGroundY;
+uniform float uContactHeight;
+out vec4 oColor;
+#pragma vignette
+#pragma fog
+
+vec2 boxUv() {
+    vec3 f = (vLocal - uMeshMin) / max(uMeshSize, vec3(1e-5));
+    vec3 ext = uMeshSize * uScale;
+    vec3 a = abs(vLocalNormal);
+    vec2 c;
+    vec2 e;
+    if (a.x >= a.y && a.x >= a.z) { c = vec2(vLocalNormal.x > 0.0 ? f.z : 1.0 - f.z, f.y); e = ext.zy; }
+    else if (a.y >= a.z) { c = vec2(f.x, vLocalNormal.y > 0.0 ? 1.0 - f.z : f.z); e = ext.xz; }
+    else { c = vec2(vLocalNormal.z > 0.0 ? 1.0 - f.x : f.x, f.y); e = ext.xy; }
+    vec2 n = max(vec2(1.0), floor(e / max(uRepeat, vec2(1e-3)) + 0.5));
+    return c * n;
+}
+
+float shadowAt() {
+    if (uShadows == 0) return 1.0;
+    vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    // One lookup: the comparison filters 2 x 2 texels, which softens edges enough at this map size, and
+    // each further tap costs about a millisecond a frame on a software rasteriser.
+    return texture(uShadowMap, p);
+}
+
+void main() {
+    vec4 albedo = uColor * texture(uTex, uBoxMap == 1 ? boxUv() : vUv);
+    vec3 color = albedo.rgb;
+    if (uLit == 1) {
+        vec3 n = normalize(vNormal);
+        if (!gl_FrontFacing) n = -n;
+        float ndl = max(dot(n, uToLight), 0.0);
+        float lit = ndl > 0.0 ? ndl * shadowAt() : 0.0;
+        vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
+        // Walls darken towards the floor, which hides the sky from them.
+        float contact = 1.0;
+        if (uContactHeight > 0.0 && n.y < 0.5) contact = mix(0.55, 1.0, clamp((vWorld.y - uGroundY) / uContactHeight, 0.0, 1.0));
+        color = albedo.rgb * (ambient * contact + uLightColor * lit);
+    }
+    oColor = vec4(fogged(color, vDepth, 1.0) * vignette(), albedo.a);
+}
+)";
+
+const char* const kShadowVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uMvp;
+void main() { gl_Position = uMvp * vec4(aPos, 1.0); }
+)";
+
+const char* const kShadowFs = R"(#version 330 core
+void main() {}
+)";
+
+const char* const kParticleVs = R"(#version 330 core
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 aCenterSize;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+uniform vec3 uRight;
+uniform vec3 uUp;
+out vec2 vCorner;
+out vec4 vColor;
+out vec3 vWorld;
+void main() {
+    vec3 world = aCenterSize.xyz + (uRight * aCorner.x + uUp * aCorner.y) * (0.5 * aCenterSize.w);
+    vCorner = aCorner;
+    vColor = aColor;
+    vWorld = world;
+    gl_Position = uViewProj * vec4(world, 1.0);
+}
+)";
+
+const char* const kParticleFs = R"(#version 330 core
+in vec2 vCorner;
+in vec4 vColor;
+in vec3 vWorld;
+uniform sampler2D uTex;
+uniform int uTextured;
+uniform vec3 uEye;
+out vec4 oColor;
+#pragma vignette
+#pragma fog
+void main() {
+    vec4 c = vColor;
+    if (uTextured == 1) c *= texture(uTex, vCorner * 0.5 + 0.5);
+    else c.a *= 1.0 - smoothstep(0.45, 1.0, length(vCorner));
+    if (c.a < 0.004) discard;
+    oColor = vec4(fogged(c.rgb, length(vWorld - uEye), 1.0) * vignette(), c.a);
+}
+)";
+
+const char* const kLineVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec4 vColor;
+out vec3 vWorld;
+void main() {
+    vColor = aColor;
+    vWorld = aPos;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* const kLineFs = R"(#version 330 core
+in vec4 vColor;
+in vec3 vWorld;
+uniform vec3 uEye;
+out vec4 oColor;
+#pragma vignette
+#pragma fog
+void main() {
+    // Shots glow: fog only takes half of them.
+    oColor = vec4(fogged(vColor.rgb, length(vWorld - uEye), 0.5) * vignette(), vColor.a);
+}
+)";
+
+const char* const kOverlayVs = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kOverlayFs = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+out vec4 oColor;
+void main() { oColor = vColor * texture(uTex, vUv); }
+)";
+
+}  // namespace engine::glsl
