@@ -4,7 +4,8 @@
 
 namespace engine { class Engine; }
 
-/// Registers every engine and level type, points the scene manager at content/scenes and its build list,
-/// and loads the animator controllers of content/animators. False with a message naming the file when
+/// Registers every engine, level and front-end type, points the scene manager at content/scenes and its
+/// build list, loads the animator controllers of content/animators and, once per process, the deployment
+/// settings of content/deployment.json. False with a message naming the file when
 /// the content cannot be read; the engine is still usable for scenes that need none of it.
 bool installGameContent(engine::Engine& engine, std::string& error);
