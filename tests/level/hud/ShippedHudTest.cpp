@@ -28,6 +28,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiInputModule.h"
 #include "engine/ui/UiTypes.h"
+#include "frontend/FrontendTypes.h"
 #include "level/hud/ButtonController.h"
 #include "level/hud/GameOverScreen.h"
 #include "level/LevelTypes.h"
@@ -53,6 +54,7 @@ protected:
         registerRenderTypes(r);
         registerUiTypes(r);
         registerLevelTypes(r);
+        registerFrontendTypes(r);   // the menu button loads the shipped menu
     }
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "hud-shipped-XXXXXX").string();
