@@ -15,6 +15,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/data/AssetRegistry.h"
+#include "engine/input/Device.h"
 #include "engine/input/Input.h"
 #include "engine/platform/UrlOpener.h"
 #include "engine/render/Material.h"
@@ -220,6 +221,49 @@ TEST_F(ShippedMenu, TheSoundButtonTogglesItsIconAndTheMerchButtonOpensTheDeploym
     tap(Key::Return);
     EXPECT_NE(menu->AudioButton->sprite, on);
     EXPECT_EQ(menu->AudioButton->sprite, menu->UnMuteButton);
+}
+
+class TelevisionMenu : public ShippedMenu {
+protected:
+    void SetUp() override {
+        ShippedMenu::SetUp();
+        Device::get().setModelName("ATF set-top box");
+        Device::get().resetTelevisionTest();
+    }
+    void TearDown() override {
+        Device::get().setModelName("PC");
+        Device::get().setUiMode(UiMode::Normal);
+        Device::get().resetTelevisionTest();
+        ShippedMenu::TearDown();
+    }
+    /// The pad's stick pushed for one frame and let go for the next: one navigation step.
+    void push(const char* axis, float value) {
+        Input::get().setAxis(axis, value, AxisSource::Pad);
+        e.frame(kFrame);
+        Input::get().setAxis(axis, 0.0f, AxisSource::Pad);
+        e.frame(kFrame);
+    }
+};
+
+TEST_F(TelevisionMenu, APadAloneReachesTheArenaPanelAndBrowses) {
+    start();
+    EXPECT_EQ(selected(), "Play");
+    tap(Key::JoystickButton0);
+    EXPECT_EQ(selected(), "Start");
+    push("Vertical", -1.0f);
+    EXPECT_EQ(selected(), "Arena");
+    tap(Key::JoystickButton0);
+    EXPECT_EQ(selected(), "Choose");
+    push("Horizontal", 1.0f);
+    EXPECT_EQ(selected(), "Next");
+    tap(Key::JoystickButton0);
+    EXPECT_EQ(menu->CurrentLevel, 1);
+    push("Vertical", -1.0f);
+    push("Vertical", -1.0f);
+    EXPECT_EQ(selected(), "Back");
+    tap(Key::JoystickButton0);
+    EXPECT_EQ(selected(), "Start");
+    EXPECT_EQ(menu->CurrentLevel, 0) << "a locked arena left unbought gives way to the chosen one";
 }
 
 }  // namespace
