@@ -80,6 +80,9 @@ public:
     /// The material whose main texture is the costume, shared with the level's player. Level data.
     engine::Material* CharacterMaterial = nullptr;
     engine::GameObject* Hair = nullptr;                    ///< The menu model's hair; its MeshFilter shows a style.
+    /// Shows the name of the browsed level, every frame; optional (the carousel alone shows it without).
+    engine::Text* LevelTitle = nullptr;
+    std::vector<std::string> LevelNames;                   ///< Name per level, index order. Level data.
 
     // ---- Menu operations (GameController_menu.cpp).
     void SettingsMenuSelect();

@@ -81,7 +81,9 @@ void GameController::describe(engine::Schema<GameController>& s) {
         .field("CostumeButton", &GameController::CostumeButton)
         .field("HairButton", &GameController::HairButton)
         .field("CharacterMaterial", &GameController::CharacterMaterial)
-        .field("Hair", &GameController::Hair);
+        .field("Hair", &GameController::Hair)
+        .field("LevelTitle", &GameController::LevelTitle)
+        .field("LevelNames", &GameController::LevelNames);
     s.op("SettingsMenuSelect", &GameController::SettingsMenuSelect)
         .op("SettingsMenuReturn", &GameController::SettingsMenuReturn)
         .op("PlayMenuSelect", &GameController::PlayMenuSelect)
@@ -144,6 +146,9 @@ void GameController::onStart() {
 
 void GameController::update() {
     if (CreditAmmount) CreditAmmount->text = std::to_string(_GLOBAL::GAME_CREDITS);
+    if (LevelTitle && CurrentLevel >= 0 && static_cast<std::size_t>(CurrentLevel) < LevelNames.size()) {
+        LevelTitle->text = LevelNames[static_cast<std::size_t>(CurrentLevel)];
+    }
     const glm::vec3 target(0.0f, RotateAmmount * static_cast<float>(CurrentLevel), 0.0f);
     if (!rotating || !GameCarrosel) return;
     engine::Animator* animator = Character ? Character->getComponent<engine::Animator>() : nullptr;

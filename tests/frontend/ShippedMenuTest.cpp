@@ -128,6 +128,7 @@ TEST_F(ShippedMenu, IsTheFirstSceneAndCarriesItsListsAndPrices) {
     }
     EXPECT_FALSE(menu->MerchUrl.empty()) << "the deployment's address";
     EXPECT_EQ(menu->MerchUrl, services::Deployment::get().merchUrl);
+    EXPECT_EQ(menu->LevelNames.size(), menu->LevelCost.size());
 }
 
 TEST_F(ShippedMenu, EveryButtonIsBoundToAnOperationOfTheMenu) {
@@ -164,6 +165,9 @@ TEST_F(ShippedMenu, ThePadBuysAnArenaAndTheChoiceShowsItsPriceBox) {
     EXPECT_EQ(menu->CurrentLevel, 1);
     EXPECT_TRUE(priceBox->activeSelf());
     EXPECT_EQ(menu->CurrentLevelCost->text, "15");
+    e.frame(kFrame);
+    ASSERT_NE(menu->LevelTitle, nullptr);
+    EXPECT_EQ(menu->LevelTitle->text, menu->LevelNames.at(1)) << "the title follows the browsed arena";
     ASSERT_TRUE(reach("Choose", Key::LeftArrow));
     tap(Key::Return);
     EXPECT_EQ(_GLOBAL::GAME_CREDITS, 0);
