@@ -1,4 +1,5 @@
-// The menu side of GameController: panels, balance, carousel, sound, side screens, the rating prompt.
+// The menu side of GameController: panels, balance, carousel, sound, side screens, the rating prompt, and
+// the declaration of the whole class for level data (so every field's type is included here).
 #include "frontend/GameController.h"
 
 #include <cmath>
