@@ -72,25 +72,25 @@ class Panels : public MenuScene {};
 
 TEST_F(Panels, EachOperationSwapsItsPanelsAndSelectsTheDefault) {
     struct Step {
-        void (GameController::*op)();
+        const char* op;
         engine::GameObject* GameController::*shown;
         engine::GameObject* GameController::*selected;
     };
     const std::vector<Step> steps = {
-        {&GameController::SettingsMenuSelect, &GameController::SettingButtons, &GameController::SettingButtonDefault},
-        {&GameController::SettingsMenuReturn, &GameController::MainButtons, &GameController::MainButtonDefault},
-        {&GameController::PlayMenuSelect, &GameController::PlayMenuButtons, &GameController::PlayMenuButtonDefault},
-        {&GameController::CharacterMenuSelect, &GameController::CharacterButtons, &GameController::CharacterButtonDefault},
-        {&GameController::CharacterMenuReturn, &GameController::PlayMenuButtons, &GameController::PlayMenuButtonDefault},
-        {&GameController::LevelMenuSelect, &GameController::LevelButtons, &GameController::LevelButtonDefault},
-        {&GameController::LevelMenuReturn, &GameController::PlayMenuButtons, &GameController::PlayMenuButtonDefault},
-        {&GameController::PlayMenuReturn, &GameController::MainButtons, &GameController::MainButtonDefault},
+        {"SettingsMenuSelect", &GameController::SettingButtons, &GameController::SettingButtonDefault},
+        {"SettingsMenuReturn", &GameController::MainButtons, &GameController::MainButtonDefault},
+        {"PlayMenuSelect", &GameController::PlayMenuButtons, &GameController::PlayMenuButtonDefault},
+        {"CharacterMenuSelect", &GameController::CharacterButtons, &GameController::CharacterButtonDefault},
+        {"CharacterMenuReturn", &GameController::PlayMenuButtons, &GameController::PlayMenuButtonDefault},
+        {"LevelMenuSelect", &GameController::LevelButtons, &GameController::LevelButtonDefault},
+        {"LevelMenuReturn", &GameController::PlayMenuButtons, &GameController::PlayMenuButtonDefault},
+        {"PlayMenuReturn", &GameController::MainButtons, &GameController::MainButtonDefault},
     };
     const std::vector<engine::GameObject* GameController::*> all = {
         &GameController::MainButtons, &GameController::SettingButtons, &GameController::PlayMenuButtons,
         &GameController::CharacterButtons, &GameController::LevelButtons};
     for (const Step& step : steps) {
-        (menu->*step.op)();
+        press(step.op);
         for (auto p : all) {
             EXPECT_EQ((menu->*p)->activeSelf(), p == step.shown) << (menu->*p)->name();
         }
@@ -215,10 +215,9 @@ TEST_F(Sound, TheToggleMutesFullVolumeAndRestoresAnyOther) {
 class SideScreens : public MenuScene {};
 
 TEST_F(SideScreens, LoadOnTopOfTheMenu) {
-    for (auto [op, scene] : std::vector<std::pair<void (GameController::*)(), std::string>>{
-             {&GameController::LoadShop, "Shop"}, {&GameController::LoadHelp, "Help"},
-             {&GameController::LoadCredits, "Credits"}, {&GameController::LoadRate, "RateThisGame"}}) {
-        (menu->*op)();
+    for (auto [op, scene] : std::vector<std::pair<std::string, std::string>>{
+             {"LoadShop", "Shop"}, {"LoadHelp", "Help"}, {"LoadCredits", "Credits"}, {"LoadRate", "RateThisGame"}}) {
+        press(op);
         frame();
         EXPECT_TRUE(loaded(scene)) << scene;
         EXPECT_TRUE(loaded("Menu")) << scene;

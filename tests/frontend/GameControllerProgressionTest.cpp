@@ -73,8 +73,8 @@ TEST_F(Browsing, ALockedCostumeIsPreviewedAndTheChosenOneComesBackOnLeaving) {
 
 struct BuyCase {
     const char* kind;
-    void (GameController::*browse)();
-    void (GameController::*select)();
+    const char* browse;
+    const char* select;
     std::vector<int> GameController::*prices;
     const char* key;
     int price;
@@ -83,9 +83,9 @@ struct BuyCase {
 void PrintTo(const BuyCase& c, std::ostream* os) { *os << c.kind; }
 
 const BuyCase kBuyCases[] = {
-    {"level", &GameController::NextLevel, &GameController::SelectLevel, &GameController::LevelCost, "Level1", 100},
-    {"costume", &GameController::NextCostume, &GameController::SelectCostume, &GameController::CharacterCostumesCost, "Costume1", 50},
-    {"hair", &GameController::NextHair, &GameController::SelectHair, &GameController::HairsCost, "Hair1", 30},
+    {"level", "NextLevel", "SelectLevel", &GameController::LevelCost, "Level1", 100},
+    {"costume", "NextCostume", "SelectCostume", &GameController::CharacterCostumesCost, "Costume1", 50},
+    {"hair", "NextHair", "SelectHair", &GameController::HairsCost, "Hair1", 30},
 };
 
 class Buying : public MenuScene, public ::testing::WithParamInterface<BuyCase> {};
@@ -93,8 +93,8 @@ class Buying : public MenuScene, public ::testing::WithParamInterface<BuyCase> {
 TEST_P(Buying, ExactlyThePriceBuysAndLeavesZero) {
     const BuyCase& c = GetParam();
     _GLOBAL::UPDATE_GAME_CREDITS(c.price);
-    (menu->*c.browse)();
-    (menu->*c.select)();
+    press(c.browse);
+    press(c.select);
     EXPECT_EQ(_GLOBAL::GAME_CREDITS, 0);
     EXPECT_EQ(GameState::getInt("GAME_CREDITS", -1), 0);
     EXPECT_EQ((menu->*c.prices)[1], 0);
@@ -106,11 +106,11 @@ TEST_P(Buying, ExactlyThePriceBuysAndLeavesZero) {
 TEST_P(Buying, OneCreditShortAsksForTheShopAndChangesNothing) {
     const BuyCase& c = GetParam();
     _GLOBAL::UPDATE_GAME_CREDITS(c.price - 1);
-    (menu->*c.browse)();
+    press(c.browse);
     const int level = menu->SelectedLevel, costume = menu->SelectedCostume, hair = menu->SelectedHair;
     engine::Texture* worn = material.mainTexture;
     engine::Mesh* carried = _GLOBAL::HAIR;
-    (menu->*c.select)();
+    press(c.select);
     frame();
     EXPECT_TRUE(loaded("Shop"));
     EXPECT_EQ(_GLOBAL::GAME_CREDITS, c.price - 1);

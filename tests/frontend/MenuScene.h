@@ -175,6 +175,12 @@ protected:
     }
 
     void frame(float dt = 1.0f / 60.0f) { e.frame(dt); }
+    /// Runs an operation of the menu by its name for level data, as a button bound to it does.
+    void press(const std::string& op) {
+        const engine::OpInfo* info = menu->typeInfo().findOp(op);
+        ASSERT_NE(info, nullptr) << op;
+        info->call(*menu, {});
+    }
     /// Frames of `dt` until the carousel stops turning [at most `limit` frames]; the frames run.
     int settle(float dt = 1.0f / 60.0f, int limit = 100000) {
         int n = 0;

@@ -196,7 +196,8 @@ TEST_F(ShippedMenu, ABoughtCostumeAndHairAreWornByThePlayerOfTheLevel) {
     EXPECT_EQ(selected(), "Start");
     Texture* costume = menu->CharacterCostumes[1];
     Mesh* hair = menu->Hairs[1];
-    tap(Key::Return);                                  // Start: Level1
+    Material* shared = menu->CharacterMaterial;
+    tap(Key::Return);                                  // Start: Level1, the menu gone
     e.frame(kFrame);
     ASSERT_EQ(e.scenes().activeScene()->name(), "Level1");
     GameObject* player = GameObject::find("Character");
@@ -206,7 +207,7 @@ TEST_F(ShippedMenu, ABoughtCostumeAndHairAreWornByThePlayerOfTheLevel) {
     ASSERT_TRUE(body && playerHair);
     Material* worn = body->gameObject().getComponent<MeshRenderer>()->material();
     ASSERT_NE(worn, nullptr);
-    EXPECT_EQ(worn, menu->CharacterMaterial) << "the player shares the menu's costume material";
+    EXPECT_EQ(worn, shared) << "the player shares the menu's costume material";
     EXPECT_EQ(worn->mainTexture, costume);
     EXPECT_EQ(playerHair->gameObject().getComponent<MeshFilter>()->mesh, hair);
     EXPECT_EQ(GameState::getInt("CurrentCostume"), 1);
