@@ -13,7 +13,9 @@
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/ui/UiTypes.h"
+#include "frontend/FrontendTypes.h"
 #include "level/LevelTypes.h"
+#include "services/Deployment.h"
 
 namespace {
 
@@ -39,8 +41,10 @@ std::filesystem::path gameContentRoot() { return HORDE_CONTENT_DIR; }
 bool installGameContent(engine::Engine& engine, std::string& error) {
     registerEngineTypes();
     registerLevelTypes(engine::TypeRegistry::global());
+    registerFrontendTypes(engine::TypeRegistry::global());
     engine::AssetRegistry& assets = engine::AssetRegistry::of(engine);
     assets.setContentRoot(gameContentRoot());
     engine::SceneLoader::install(engine);
-    return engine::loadAnimatorControllers(assets, assets.contentRoot() / "animators", error);
+    if (!engine::loadAnimatorControllers(assets, assets.contentRoot() / "animators", error)) return false;
+    return services::Deployment::load(assets.contentRoot() / "deployment.json", error);
 }

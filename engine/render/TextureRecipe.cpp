@@ -31,6 +31,7 @@ struct Pattern {
     const char* name;
     std::set<std::string, std::less<>> colorKeys;   ///< Keys taking a colour (maybe with an amount).
     std::set<std::string, std::less<>> countKeys;   ///< Keys taking a whole count [1..256].
+    std::set<std::string, std::less<>> shapes = {}; ///< Words the key `shape` takes; none: no such key.
 };
 
 const std::vector<Pattern>& patterns() {
@@ -44,6 +45,7 @@ const std::vector<Pattern>& patterns() {
         {"bricks", {"mortar"}, {"rows"}},
         {"planks", {"grain", "frame"}, {"boards"}},
         {"stripes", {"band"}, {"bands"}},
+        {"icon", {"ink"}, {}, {"speaker", "muted", "coin"}},
     };
     return list;
 }
@@ -52,6 +54,7 @@ std::string keyList(const Pattern& p) {
     std::string out = "base, noise, seed";
     for (const std::string& k : p.colorKeys) out += ", " + k;
     for (const std::string& k : p.countKeys) out += ", " + k;
+    if (!p.shapes.empty()) out += ", shape";
     return out;
 }
 
@@ -137,6 +140,7 @@ glm::vec4 shadeRgb(glm::vec4 c, float factor) {
 struct Recipe {
     std::string pattern;
     std::map<std::string, Setting, std::less<>> settings;
+    std::string shape;
     std::uint32_t seed = 1;
     float grain = 0.0f;
     glm::vec4 base{0.5f, 0.5f, 0.5f, 1.0f};
@@ -207,6 +211,13 @@ bool parse(std::string_view text, Recipe& r, std::string& error) {
             if (!parseNumber(value, s.number) || s.number < 0.0f || s.number > 4294967295.0f || std::floor(s.number) != s.number) {
                 return bad("a whole number in [0, 4294967295]");
             }
+        } else if (key == "shape" && !pattern->shapes.empty()) {
+            if (!pattern->shapes.count(value)) {
+                std::string names;
+                for (const std::string& n : pattern->shapes) names += (names.empty() ? "" : ", ") + n;
+                return bad(("one of " + names).c_str());
+            }
+            r.shape = std::string(value);
         } else if (pattern->countKeys.count(key)) {
             if (!parseNumber(value, s.number) || s.number < 1.0f || s.number > 256.0f || std::floor(s.number) != s.number) {
                 return bad("a whole number in [1, 256]");
@@ -216,6 +227,10 @@ bool parse(std::string_view text, Recipe& r, std::string& error) {
             return false;
         }
         r.settings.emplace(key, s);
+    }
+    if (!pattern->shapes.empty() && r.shape.empty()) {
+        error = r.pattern + ": key shape is required";
+        return false;
     }
     if (const Setting* s = r.get("base")) r.base = s->color;
     if (const Setting* s = r.get("seed")) r.seed = static_cast<std::uint32_t>(s->number);
@@ -283,6 +298,7 @@ private:
         if (p == "bricks") return bricks(u, v);
         if (p == "planks") return planks(u, v);
         if (p == "stripes") return stripes(u, v);
+        if (p == "icon") return icon(x, y);
         return r_.base;   // solid
     }
 
@@ -434,6 +450,48 @@ private:
         const float local = fv - std::floor(fv);
         const glm::vec4 c = local < lineFraction(width, period) ? band : r_.base;
         return shadeRgb(c, 0.93f + 0.14f * fbm(u, v, 4, 4, 3, r_.seed));
+    }
+
+    /// A flat symbol in `ink` over `base`, its edges smoothed by 4 x 4 samples a pixel.
+    glm::vec4 icon(int x, int y) const {
+        glm::vec4 ink{1.0f}, dark;
+        float unused = 0.0f;
+        colorOf(r_, "ink", 0.0f, ink, unused);
+        dark = shadeRgb(ink, 0.72f);
+        float cover = 0.0f, inner = 0.0f;
+        for (int sy = 0; sy < 4; ++sy) {
+            for (int sx = 0; sx < 4; ++sx) {
+                const float u = (static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 4.0f) / static_cast<float>(w_);
+                const float v = (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / 4.0f) / static_cast<float>(h_);
+                const int hit = iconHit(u, v);
+                cover += hit > 0 ? 1.0f / 16.0f : 0.0f;
+                inner += hit > 1 ? 1.0f / 16.0f : 0.0f;
+            }
+        }
+        const glm::vec4 c = cover > 0.0f ? glm::mix(ink, dark, inner / cover) : ink;
+        return glm::mix(r_.base, c, cover);
+    }
+
+    /// 0 outside the shape, 1 on it, 2 on its darker detail (a coin's rim).
+    int iconHit(float u, float v) const {
+        const float dy = v - 0.5f;
+        if (r_.shape == "coin") {
+            const float d = std::sqrt((u - 0.5f) * (u - 0.5f) + dy * dy);
+            if (d > 0.44f) return 0;
+            return (d > 0.33f || (std::abs(u - 0.5f) < 0.05f && std::abs(dy) < 0.2f)) ? 2 : 1;
+        }
+        // The speaker: a box and its cone, facing right.
+        if (u >= 0.16f && u <= 0.34f && std::abs(dy) <= 0.12f) return 1;
+        if (u >= 0.34f && u <= 0.56f && std::abs(dy) <= 0.12f + (u - 0.34f) / 0.22f * 0.22f) return 1;
+        if (r_.shape == "muted") {
+            // A cross where the sound waves would be.
+            const float cu = u - 0.76f;
+            const bool inBox = std::abs(cu) <= 0.14f && std::abs(dy) <= 0.14f;
+            return inBox && (std::abs(cu - dy) < 0.06f || std::abs(cu + dy) < 0.06f) ? 1 : 0;
+        }
+        const float du = u - 0.56f, d = std::sqrt(du * du + dy * dy);
+        if (du <= 0.0f || std::abs(dy) > du * 1.3f) return 0;
+        return (std::abs(d - 0.16f) < 0.035f || std::abs(d - 0.30f) < 0.035f) ? 1 : 0;
     }
 
     const Recipe& r_;

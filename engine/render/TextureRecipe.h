@@ -26,6 +26,7 @@ class Texture;
 //   bricks   base mortar=#c:width rows=N              running-bond bricks, N rows high
 //   planks   base grain=#c:amount boards=N frame=#c   N vertical boards, framed (a crate side)
 //   stripes  base band=#c:width bands=N               N horizontal bands
+//   icon     base ink=#c shape=speaker|muted|coin     a flat symbol in the middle (UI icons; base may be clear)
 //
 // All patterns also take `noise=amount` (per-pixel brightness grain [0..1]) and `seed=N`. A width is a
 // fraction of one cell (a tile, a brick's height, a band's period) and is at least one pixel wide.

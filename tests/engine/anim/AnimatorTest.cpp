@@ -314,8 +314,8 @@ TEST_F(AnimatorFixture, CurvesDriveAChildsTransformAndAComponentsFieldsFromEvery
                   {"component": "EventTarget", "field": "tint", "keys": [ {"time": 0, "value": [1, 1, 1, 0]} ]} ]} ],
               "transitions": [ {"from": "Grow", "to": "Faded", "conditions": [ {"param": "Fade", "mode": "if"} ]} ] })");
     ASSERT_FALSE(HasFatalFailure());
-    GameObject* body = e.scenes().activeScene()->createObject("Body", &object->transform());
-    GameObject* model = e.scenes().activeScene()->createObject("Model", &body->transform());
+    GameObject* body = engine.scenes().activeScene()->createObject("Body", &object->transform());
+    GameObject* model = engine.scenes().activeScene()->createObject("Model", &body->transform());
     model->transform().setLocalScale({5, 5, 5});
     frames(1);   // [0, 0.125]
     EXPECT_EQ(model->transform().localScale(), glm::vec3(0.25f, 0.5f, 1.0f));
@@ -355,12 +355,12 @@ TEST_F(AnimatorFixture, ACurveWithoutItsObjectComponentOrFieldIsReportedOnceAndS
                 {"component": "EventTarget", "field": "label", "keys": [ {"time": 0, "value": 1} ]},
                 {"component": "EventTarget", "field": "level", "keys": [ {"time": 0, "value": 3} ]} ]} ] })");
     ASSERT_FALSE(HasFatalFailure());
-    e.log().setEcho(false);
-    e.log().drain();
+    engine.log().setEcho(false);
+    engine.log().drain();
     frames(20);
     EXPECT_FLOAT_EQ(target->level, 3.0f) << "the good curve still runs";
     EXPECT_EQ(target->tint, glm::vec4(1.0f)) << "a value of the wrong width is not written";
-    const auto lines = e.log().drain();
+    const auto lines = engine.log().drain();
     const auto count = [&](const std::string& text) {
         return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
     };

@@ -32,6 +32,9 @@ TEST(TextureRecipeTest, EveryPatternFillsTheSizeWithMoreThanOneColourAndRepeatsI
         "stripes base=#a3261c band=#e0c02a:0.2 bands=2 noise=0.08 seed=13",
         "checker base=#556 check=#667 cells=4",
         "noise base=#5a4 shade=#231:0.3 scale=8",
+        "icon base=#0000 ink=#fff shape=speaker",
+        "icon base=#0000 ink=#fff shape=muted",
+        "icon base=#0000 ink=#fc2 shape=coin",
     };
     for (const char* recipe : recipes) {
         std::vector<std::uint8_t> a, b;
@@ -73,6 +76,9 @@ TEST(TextureRecipeTest, MalformedRecipesAreRefusedNamingTheWordAtFault) {
         {"bricks rows=2.5", "whole number"},
         {"stripes base=#fff base=#000", "given twice"},
         {"cloth weave", "not key=value"},
+        {"icon ink=#fff", "shape is required"},
+        {"icon shape=star", "shape=star: expected one of coin, muted, speaker"},
+        {"tiles shape=coin", "unknown key \"shape\""},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> px;
@@ -109,3 +115,14 @@ TEST(TextureRecipeTest, BakingSetsTheTexturePixelsAtItsSizeOrNamesTheTexture) {
 }
 
 }  // namespace
+
+TEST(TextureRecipeTest, IconsAreInkOnAClearGroundAndTheMutedSpeakerDiffers) {
+    std::vector<std::uint8_t> on, off;
+    std::string error;
+    ASSERT_TRUE(TextureRecipe::generate("icon base=#0000 ink=#fff shape=speaker", 32, 32, on, error)) << error;
+    ASSERT_TRUE(TextureRecipe::generate("icon base=#0000 ink=#fff shape=muted", 32, 32, off, error)) << error;
+    auto alpha = [](const std::vector<std::uint8_t>& px, int x, int y) { return px[static_cast<std::size_t>((y * 32 + x) * 4 + 3)]; };
+    EXPECT_EQ(alpha(on, 0, 0), 0) << "the corner is clear";
+    EXPECT_EQ(alpha(on, 14, 16), 255) << "the cone is inked";
+    EXPECT_NE(on, off);
+}

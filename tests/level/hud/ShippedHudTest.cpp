@@ -30,6 +30,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiInputModule.h"
 #include "engine/ui/UiTypes.h"
+#include "frontend/FrontendTypes.h"
 #include "level/hud/ButtonController.h"
 #include "level/hud/GameOverScreen.h"
 #include "level/LevelTypes.h"
@@ -57,6 +58,7 @@ protected:
         registerRenderTypes(r);
         registerUiTypes(r);
         registerLevelTypes(r);
+        registerFrontendTypes(r);   // the menu button loads the shipped menu
     }
     void SetUp() override {
         home.asDataHome();

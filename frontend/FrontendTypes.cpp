@@ -1,0 +1,5 @@
+#include "frontend/FrontendTypes.h"
+
+#include "frontend/GameController.h"
+
+void registerFrontendTypes(engine::TypeRegistry& r) { r.add<GameController>(); }
