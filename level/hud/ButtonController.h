@@ -19,11 +19,11 @@ class gunScript;
 class ButtonController : public engine::Behaviour {
     HORDE_TYPE(ButtonController)
 public:
-    engine::GameObject* GameOverScreenObject = nullptr;  ///< The game-over and pause screen; found on load by name.
-    std::vector<engine::GameObject*> GunButtons;         ///< Weapon buttons in cycling order, pistol first. Level data.
-    engine::GameObject* GranadeButtons = nullptr;        ///< The grenade button. Level data.
-    engine::GameObject* Player = nullptr;                ///< The gun object "BulletSpawn"; found on load by name.
-    engine::GameObject* UpgradeText = nullptr;           ///< Text and Animator (trigger "Upgrade") of the messages. Level data.
+    engine::Ref<engine::GameObject> GameOverScreenObject; ///< The game-over and pause screen; found on load by name.
+    std::vector<engine::Ref<engine::GameObject>> GunButtons; ///< Weapon buttons in cycling order, pistol first. Level data.
+    engine::Ref<engine::GameObject> GranadeButtons;      ///< The grenade button. Level data.
+    engine::Ref<engine::GameObject> Player;              ///< The gun object "BulletSpawn"; found on load by name.
+    engine::Ref<engine::GameObject> UpgradeText;         ///< Text and Animator (trigger "Upgrade") of the messages. Level data.
     /// The button the arrows last reached [-1 = grenade, 0 .. GunButtons length - 1].
     int currentSelectedWeapon = 0;
     bool tappedOnceLeft = false;                         ///< A left tap waits for its second [<= 0.5 s of game time].

@@ -125,7 +125,7 @@ TEST(Bumper, IgnoresTheTargetAndStopsInFrontOfAWall) {
         cam->transform().setPosition({0, 1, -3});
         auto& b = cam->addComponent<smoothFollowWithBumper>();
         const auto& info = b.typeInfo();
-        *static_cast<GameObject**>(info.findField("target")->in(b)) = target;
+        *static_cast<engine::Ref<GameObject>*>(info.findField("target")->in(b)) = target;
         *static_cast<bool*>(info.findField("smoothRotation")->in(b)) = false;
         return true;
     });
