@@ -64,6 +64,38 @@ TEST(DestroyedReferences, AClickBindingToAnUnloadedObjectIsSkippedWithAWarning) 
     EXPECT_EQ(logged(console, "event binding to Probe.Poke: its target has been destroyed"), 1u);
 }
 
+TEST(DestroyedReferences, TheCharacterWhoseHealthBarOrScreenWasUnloadedSaysSoOnce) {
+    struct Case {
+        const char* field;
+        const char* follow;   ///< The command that makes the character follow the field.
+    };
+    for (const Case& c : {Case{"HealthBar", "call Character MainCharacterController dealDamage 0.1"},
+                          Case{"GAMEOVER", "call Character MainCharacterController GameOver"}}) {
+        SCOPED_TRACE(c.field);
+        ScriptConsole console;
+        runAll(console, {"load Level1", "frames 1", "load-additive TestScene"});
+        const std::string set = std::string("set Character MainCharacterController ") + c.field + " \"Console\"";
+        runAll(console, {set.c_str(), "unload TestScene", c.follow, c.follow, "frames 60"});
+        EXPECT_EQ(logged(console, std::string("malformed level: Character (MainCharacterController): ") + c.field +
+                                      " points at a destroyed object"),
+                  1u);
+    }
+}
+
+TEST(DestroyedReferences, AScoreTextOfAnUnloadedLevelIsReportedOnceNotEveryStep) {
+    ScriptConsole console;
+    runAll(console, {"load Level1", "load-additive Level1"});
+    // The second copy's spawner shows its score on the first copy's text; then the first copy goes.
+    const json roots = console.run("scenes")["value"][0]["roots"];
+    const auto at = [&](const char* name) {
+        const auto it = std::find(roots.begin(), roots.end(), name);
+        return "#" + std::to_string(roots.size() + static_cast<std::size_t>(it - roots.begin()));
+    };
+    const std::string set = "set " + at("ZombiePool") + " ZombieSpawner inGameScoreText \"Canvas/ScoreText\"";
+    runAll(console, {set.c_str(), "frames 10", "unload Level1", "frames 600"});
+    EXPECT_EQ(logged(console, "malformed level: ZombiePool (ZombieSpawner): inGameScoreText points at a destroyed object"), 1u);
+}
+
 TEST(DestroyedReferences, ZombiesOfASecondLevelTurnToTheRemainingPlayerWhenTheFirstIsUnloaded) {
     ScriptConsole console;
     // Every zombie of both copies chases the first copy's character, the first object tagged Player.
