@@ -50,7 +50,8 @@ public:
     bool operator==(const Value& o) const { return v_ == o.v_; }
 
 private:
-    static constexpr std::size_t kComponent = 8;   ///< The alternative of a component (kind Ref; assets hold a plain pointer).
+    /// The alternative holding a component (kind Ref, like the plain pointer an asset is held by).
+    static constexpr std::size_t kComponent = 8;
     std::variant<std::monostate, bool, std::int64_t, double, std::string, glm::vec3, Ref<GameObject>, Reflected*,
                  Ref<Component>>
         v_;
