@@ -159,7 +159,12 @@ void enemyAi::update() {
         return;
     }
     if (agent->speed != EnemyMoveSpeed) agent->speed = EnemyMoveSpeed;
-    if (!Target) return;   // the activation could not find the player
+    if (!Target) {
+        // The activation could not find the player, or the player has been destroyed since: this step
+        // stops there, and a player still in the game is looked up once, to be followed from the next step.
+        if (reportDestroyed(Target, "Target")) Target = currentTarget = findPlayer();
+        return;
+    }
 
     // A barrier or barrel that has gone (collapsed, blown up) hands the zombie back to the player at once.
     if (currentTarget != Target && (!currentTarget || !currentTarget->activeInHierarchy())) {
