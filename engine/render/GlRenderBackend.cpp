@@ -19,6 +19,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/AnimatorPose.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GlInstanceBatch.h"
 #include "engine/render/GlProgram.h"
 #include "engine/render/GlResourceCache.h"
 #include "engine/render/LineRenderer.h"
@@ -39,8 +40,12 @@ const char* kStandardVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
+layout(location = 3) in mat4 aModel;   // per instance while uInstanced is 1 (GlInstanceBatch)
+layout(location = 7) in vec3 aScale;
+uniform int uInstanced;
 uniform mat4 uModel;
 uniform mat3 uNormalMat;
+uniform vec3 uScale;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 uniform float uNormalOffset;
@@ -52,10 +57,13 @@ out vec2 vUv;
 out vec3 vLocal;
 out vec3 vLocalNormal;
 out vec4 vLightPos;
+out vec3 vScale;
 void main() {
-    vec4 world = uModel * vec4(aPos, 1.0);
+    mat4 model = uInstanced == 1 ? aModel : uModel;
+    vec4 world = model * vec4(aPos, 1.0);
     vWorld = world.xyz;
-    vNormal = normalize(uNormalMat * aNormal);
+    vNormal = normalize((uInstanced == 1 ? transpose(inverse(mat3(model))) : uNormalMat) * aNormal);
+    vScale = uInstanced == 1 ? aScale : uScale;
     vUv = aUv;
     vLocal = aPos;
     vLocalNormal = aNormal;
@@ -94,6 +102,7 @@ in vec3 vLocal;
 in vec3 vLocalNormal;
 in vec4 vLightPos;
 in float vDepth;
+in vec3 vScale;
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadowMap;
 uniform vec4 uColor;
@@ -101,7 +110,6 @@ uniform int uLit;
 uniform int uBoxMap;
 uniform vec3 uMeshMin;
 uniform vec3 uMeshSize;
-uniform vec3 uScale;
 uniform vec2 uRepeat;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
@@ -117,7 +125,7 @@ out vec4 oColor;
 
 vec2 boxUv() {
     vec3 f = (vLocal - uMeshMin) / max(uMeshSize, vec3(1e-5));
-    vec3 ext = uMeshSize * uScale;
+    vec3 ext = uMeshSize * vScale;
     vec3 a = abs(vLocalNormal);
     vec2 c;
     vec2 e;
@@ -158,8 +166,11 @@ void main() {
 
 const char* kShadowVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
+layout(location = 3) in mat4 aModel;   // per instance while uInstanced is 1 (GlInstanceBatch)
+uniform int uInstanced;
 uniform mat4 uMvp;
-void main() { gl_Position = uMvp * vec4(aPos, 1.0); }
+uniform mat4 uLightViewProj;
+void main() { gl_Position = (uInstanced == 1 ? uLightViewProj * aModel : uMvp) * vec4(aPos, 1.0); }
 )";
 
 const char* kShadowFs = R"(#version 330 core
@@ -351,6 +362,7 @@ struct GlRenderBackend::Impl {
     OverlaySource* overlay = nullptr;
     GlResourceCache cache;
     GlProgram standard, shadow, particle, line, ui;
+    GlInstanceBatch batch;
 
     GLuint shadowFramebuffer = 0, shadowTexture = 0;
     int shadowSize = 0;
@@ -619,8 +631,28 @@ void GlRenderBackend::Impl::drawShadows(const glm::mat4& lightViewProj) {
     // Nothing at or below the floor can shade anything above it; the floor itself covering the whole map
     // would be most of the pass's cost.
     const float floorTop = settings.groundHeight + 1e-3f;
-    for (const MeshItem& item : items) {
-        if (item.translucent || item.top <= floorTop || !light.sees(item.center, item.radius)) continue;
+    order.clear();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const MeshItem& item = items[i];
+        if (!item.translucent && item.top > floorTop && light.sees(item.center, item.radius)) order.push_back(i);
+    }
+    shadow.set("uInstanced", 0);
+    if (settings.instancing) {
+        // Depth alone: copies of one mesh go together whatever their materials.
+        batch.take(order, [&](std::size_t i) { return GlInstanceBatch::Key{items[i].buffers->vertexArray, nullptr, false}; });
+        for (std::size_t i : batch.indices()) batch.instances().push_back({items[i].model, glm::vec3(1.0f)});
+        batch.upload();
+        shadow.set("uLightViewProj", lightViewProj);
+        shadow.set("uInstanced", 1);
+        for (const GlInstanceBatch::Run& run : batch.runs()) {
+            const MeshItem& first = items[batch.indices()[run.first]];
+            batch.draw(run, first.buffers->vertexArray, first.buffers->indexCount);
+            stats.shadowDraws += run.count;
+        }
+        shadow.set("uInstanced", 0);
+    }
+    for (std::size_t index : order) {
+        const MeshItem& item = items[index];
         shadow.set("uMvp", lightViewProj * item.model);
         glBindVertexArray(item.buffers->vertexArray);
         glDrawElements(GL_TRIANGLES, item.buffers->indexCount, GL_UNSIGNED_INT, nullptr);
@@ -679,6 +711,46 @@ void GlRenderBackend::Impl::drawMeshes(const Camera& camera, const glm::mat4& vi
     glCullFace(GL_BACK);
     bool blending = false;
     const float density = std::max(settings.texelsPerUnit, 1e-3f);
+    // The material's uniforms, shared by the copies of a run.
+    auto setMaterial = [&](const MeshItem& item) {
+        // The camera mirrors the view (Camera.h), so front faces arrive clockwise; a mirroring model
+        // matrix turns them round once more.
+        glFrontFace(item.mirrored ? GL_CCW : GL_CW);
+        const Material& m = *item.material;
+        const Texture* tex = m.mainTexture;
+        standard.set("uColor", m.color);
+        standard.set("uLit", item.lit ? 1 : 0);
+        standard.set("uBoxMap", item.lit && tex ? 1 : 0);
+        if (item.lit && tex) {
+            standard.set("uMeshMin", item.buffers->boundsMin);
+            standard.set("uMeshSize", item.buffers->boundsSize);
+            standard.set("uRepeat", glm::vec2(std::max(tex->width, 1), std::max(tex->height, 1)) / density);
+        }
+        glBindTexture(GL_TEXTURE_2D, cache.texture(tex));
+    };
+    standard.set("uInstanced", 0);
+    if (settings.instancing) {
+        // A crowd goes first, a run a kind: its copies stand on the floor, so the floor's hidden pixels
+        // still fail the depth test; the translucent stay out, as they need their order.
+        batch.take(order, [&](std::size_t i) {
+            const MeshItem& m = items[i];
+            return m.translucent ? GlInstanceBatch::Key{} : GlInstanceBatch::Key{m.buffers->vertexArray, m.material, m.mirrored};
+        });
+        for (std::size_t i : batch.indices()) {
+            batch.instances().push_back({items[i].model, items[i].renderer->transform().lossyScale()});
+        }
+        batch.upload();
+        standard.set("uInstanced", 1);
+        for (const GlInstanceBatch::Run& run : batch.runs()) {
+            const MeshItem& first = items[batch.indices()[run.first]];
+            setMaterial(first);
+            batch.draw(run, first.buffers->vertexArray, first.buffers->indexCount);
+            stats.meshDraws += run.count;
+            stats.triangles += run.count * static_cast<std::size_t>(first.buffers->indexCount / 3);
+            ++stats.instancedDraws;
+        }
+        standard.set("uInstanced", 0);
+    }
     for (std::size_t index : order) {
         const MeshItem& item = items[index];
         if (item.translucent != blending) {
@@ -687,23 +759,10 @@ void GlRenderBackend::Impl::drawMeshes(const Camera& camera, const glm::mat4& vi
             else glDisable(GL_BLEND);
             glDepthMask(blending ? GL_FALSE : GL_TRUE);
         }
-        // The camera mirrors the view (Camera.h), so front faces arrive clockwise; a mirroring model
-        // matrix turns them round once more.
-        glFrontFace(item.mirrored ? GL_CCW : GL_CW);
-        const Material& m = *item.material;
-        const Texture* tex = m.mainTexture;
+        setMaterial(item);
         standard.set("uModel", item.model);
         standard.set("uNormalMat", glm::transpose(glm::inverse(glm::mat3(item.model))));
-        standard.set("uColor", m.color);
-        standard.set("uLit", item.lit ? 1 : 0);
-        standard.set("uBoxMap", item.lit && tex ? 1 : 0);
-        if (item.lit && tex) {
-            standard.set("uMeshMin", item.buffers->boundsMin);
-            standard.set("uMeshSize", item.buffers->boundsSize);
-            standard.set("uScale", item.renderer->transform().lossyScale());
-            standard.set("uRepeat", glm::vec2(std::max(tex->width, 1), std::max(tex->height, 1)) / density);
-        }
-        glBindTexture(GL_TEXTURE_2D, cache.texture(tex));
+        if (item.lit && item.material->mainTexture) standard.set("uScale", item.renderer->transform().lossyScale());
         glBindVertexArray(item.buffers->vertexArray);
         glDrawElements(GL_TRIANGLES, item.buffers->indexCount, GL_UNSIGNED_INT, nullptr);
         ++stats.meshDraws;
