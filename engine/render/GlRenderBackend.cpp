@@ -57,7 +57,7 @@ out vec2 vUv;
 out vec3 vLocal;
 out vec3 vLocalNormal;
 out vec4 vLightPos;
-out vec3 vScale;
+flat out vec3 vScale;   // one value a mesh: the repeats per face must not vary across it
 void main() {
     mat4 model = uInstanced == 1 ? aModel : uModel;
     vec4 world = model * vec4(aPos, 1.0);
@@ -102,7 +102,7 @@ in vec3 vLocal;
 in vec3 vLocalNormal;
 in vec4 vLightPos;
 in float vDepth;
-in vec3 vScale;
+flat in vec3 vScale;
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadowMap;
 uniform vec4 uColor;

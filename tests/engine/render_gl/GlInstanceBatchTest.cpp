@@ -93,4 +93,38 @@ TEST_F(GlInstanceBatchTest, ACrowdDrawnInRunsLooksAsDrawnOneByOne) {
     EXPECT_GT(crowd, 5000) << "something was drawn";
 }
 
+TEST_F(GlInstanceBatchTest, AFloorShowsWholeRepeatsInEveryRow) {
+    // A floor 100 units wide with a texture that repeats every 8: 12.5 repeats, rounded once for the
+    // whole face. A count worked out per pixel flips between 12 and 13 from row to row (from the error of
+    // interpolation over a triangle that reaches far off screen) and shows as bands across the floor.
+    makeCamera({0, 26, -10}, {0, 0, 5});
+    std::unique_ptr<Mesh> cube = Mesh::box();
+    Texture squares;
+    squares.setName("Squares");
+    squares.width = squares.height = 128;
+    squares.recipe = "checker base=#ffffff check=#000000 cells=2";
+    Material& floor = makeMaterial({1, 1, 1, 1});
+    floor.mainTexture = &squares;
+    for (int i = 0; i < 4; ++i) {
+        makeModel("Floor", *cube, floor, {0.0f, -0.5f - 2.0f * static_cast<float>(i), 0.0f})
+            .transform().setLocalScale({100.0f, 1.0f, 100.0f});
+    }
+    for (bool instancing : {false, true}) {
+        SCOPED_TRACE(instancing ? "in one run" : "one by one");
+        backend->settings().instancing = instancing;
+        backend->settings().shadows = false;
+        const RgbaImage img = render(320, 180);
+        // Dark and light changes along each row: a count that grows slowly towards the far rows and jumps
+        // only at a few rows along the squares' borders, not at every other row.
+        auto changes = [&](int y) {
+            int n = 0;
+            for (int x = 1; x < 320; ++x) n += (img.at(x, y).r > 0.5f) != (img.at(x - 1, y).r > 0.5f) ? 1 : 0;
+            return n;
+        };
+        int jumps = 0;
+        for (int y = 11; y < 170; ++y) jumps += std::abs(changes(y) - changes(y - 1)) > 2 ? 1 : 0;
+        EXPECT_LE(jumps, 20) << "of 159 rows";
+    }
+}
+
 }  // namespace
