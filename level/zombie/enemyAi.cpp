@@ -10,6 +10,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/core/Transform.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavMeshPath.h"
@@ -32,6 +33,12 @@ constexpr std::size_t kPathCorners = 64;
 
 void malformed(const engine::GameObject& where, const std::string& what) {
     engine::Log::get().error("malformed level: " + where.path() + " (enemyAi): " + what);
+}
+
+/// Turns `t` about the vertical toward `point`. The character's pivot stands higher than a zombie's, and
+/// a full look would tilt the zombie back, lift its re-targeting ray and shorten where its drops land.
+void faceLevel(engine::Transform& t, glm::vec3 point) {
+    t.lookAt({point.x, t.position().y, point.z});
 }
 
 }  // namespace
@@ -178,7 +185,7 @@ void enemyAi::update() {
         if (glm::distance(transform().position(), goal) <= kStrikeReach &&
             agent->remainingDistance() <= agent->stoppingDistance &&
             engine::Time::get().time() > static_cast<double>(attackRepeatTime)) {
-            transform().lookAt(goal);
+            faceLevel(transform(), goal);
             if (myAnimator) myAnimator->setTrigger("Attack");
         }
     }
@@ -200,7 +207,7 @@ void enemyAi::replan() {
     engine::NavMesh::calculatePath(here, player, path);
     if (path.status != engine::NavMeshPathStatus::PathComplete) {
         engine::Log::get().info("PathBlocked");
-        transform().lookAt(player);
+        faceLevel(transform(), player);
         // From one unit ahead, so the ray does not start inside the zombie's own collider; the first thing
         // it meets decides, so a wall or another zombie in between means no new target.
         const glm::vec3 origin = here + transform().forward();
