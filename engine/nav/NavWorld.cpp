@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <new>
 
 #include <DetourAlloc.h>
 
@@ -21,12 +22,14 @@ namespace {
 
 std::atomic<std::uint64_t> g_libraryAllocations{0};
 
+// The library's blocks come from the program's operator new, so whatever counts the program's heap
+// (benchmarks, allocation tests) counts them too.
 void* countedAlloc(size_t size, dtAllocHint) {
     g_libraryAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size);
+    return ::operator new(size, std::nothrow);
 }
 
-void countedFree(void* p) { std::free(p); }
+void countedFree(void* p) { ::operator delete(p); }
 
 }  // namespace
 

@@ -1,19 +1,96 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <new>
 #include <string>
+
+#include <LinearMath/btAlignedAllocator.h>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/PhysicsWorldImpl.h"
 
 namespace engine {
+
+namespace {
+
+std::atomic<std::uint64_t> g_libraryAllocations{0};
+
+// Bullet's blocks come from the program's operator new, so whatever counts the program's heap
+// (benchmarks, allocation tests) counts them too. Bullet gives small blocks back and takes them again all
+// the time (a bounds-tree node each time something starts or stops moving), so freed blocks of up to
+// kPooledBytes wait in a list per size for the next request: once warm, no step touches the heap.
+constexpr std::size_t kGrain = 16;                  // header size and size step; keeps 16-byte alignment
+constexpr std::size_t kPooledBytes = 1024;
+constexpr std::uint64_t kMagic = 0x706879736963616cull;   // marks a block of ours
+struct Header {
+    std::uint64_t magic;
+    std::uint64_t sizeClass;   // 0: not pooled
+};
+static_assert(sizeof(Header) == kGrain);
+struct FreeBlock {
+    FreeBlock* next;
+};
+std::mutex g_poolMutex;
+FreeBlock* g_freeBlocks[kPooledBytes / kGrain + 1] = {};
+
+void* countedAlloc(std::size_t size) {
+    const std::size_t cls = (size + kGrain - 1) / kGrain;
+    const bool pooled = cls >= 1 && cls <= kPooledBytes / kGrain;
+    if (pooled) {
+        std::lock_guard<std::mutex> lock(g_poolMutex);
+        if (FreeBlock* b = g_freeBlocks[cls]) {
+            g_freeBlocks[cls] = b->next;
+            return b;
+        }
+    }
+    g_libraryAllocations.fetch_add(1, std::memory_order_relaxed);
+    auto* raw = static_cast<unsigned char*>(::operator new((pooled ? cls * kGrain : size) + kGrain, std::nothrow));
+    if (!raw) return nullptr;
+    *reinterpret_cast<Header*>(raw) = {kMagic, pooled ? cls : 0};
+    return raw + kGrain;
+}
+
+void countedFree(void* p) {
+    if (!p) return;
+    auto* raw = static_cast<unsigned char*>(p) - kGrain;
+    const Header h = *reinterpret_cast<const Header*>(raw);
+    if (h.magic != kMagic) {
+        std::free(p);   // taken before the hook, through Bullet's default (malloc)
+        return;
+    }
+    if (h.sizeClass == 0) {
+        ::operator delete(raw);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(g_poolMutex);
+    auto* b = static_cast<FreeBlock*>(p);
+    b->next = g_freeBlocks[h.sizeClass];
+    g_freeBlocks[h.sizeClass] = b;
+}
+
+// Before the first Bullet object, so that every block is taken and given back through the same pair.
+bool hookLibraryAllocator() {
+    static const bool hooked = [] {
+        btAlignedAllocSetCustom(countedAlloc, countedFree);
+        return true;
+    }();
+    return hooked;
+}
+
+}  // namespace
 
 PhysicsWorld::Impl::Impl() {
     world.setGravity(bt(gravity));
     // Statics sleep and are refreshed by hand when code moves them; only moving things need
     // their bounds recomputed each step.
     world.setForceUpdateAllAabbs(false);
+    broadphase.setVelocityPrediction(1.0f);
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     colliders.reserve(256);
     bodies.reserve(32);
@@ -24,7 +101,9 @@ PhysicsWorld::Impl::Impl() {
     candidates.reserve(256);
 }
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::PhysicsWorld() : impl_((hookLibraryAllocator(), std::make_unique<Impl>())) {}
+
+std::uint64_t PhysicsWorld::libraryAllocations() { return g_libraryAllocations.load(std::memory_order_relaxed); }
 
 PhysicsWorld::~PhysicsWorld() {
     Impl& w = *impl_;
@@ -55,31 +134,34 @@ void PhysicsWorld::setGravity(glm::vec3 g) {
 std::size_t PhysicsWorld::enabledColliderCount() const { return impl_->enabledCount; }
 std::size_t PhysicsWorld::bodyCount() const { return impl_->liveBodies; }
 
+PhysicsWorld::Impl::ColliderEntry& PhysicsWorld::Impl::makeEntry(Collider& c) {
+    std::uint32_t slot;
+    if (!freeColliders.empty()) {
+        slot = freeColliders.back();
+        freeColliders.pop_back();
+    } else {
+        slot = static_cast<std::uint32_t>(colliders.size());
+        colliders.emplace_back();
+    }
+    auto made = std::make_unique<ColliderEntry>();
+    ColliderEntry* e = made.get();
+    e->collider = &c;
+    e->slot = slot;
+    e->serial = nextSerial++;
+    e->object.setUserIndex(kTagCollider);
+    e->object.setUserPointer(e);
+    colliders[slot] = std::move(made);
+    c.handle_ = e;
+    syncCollider(*e, true);
+    classify(*e);
+    world.addCollisionObject(&e->object, 0, 0);
+    return *e;
+}
+
 void PhysicsWorld::enableCollider(Collider& c) {
     Impl& w = *impl_;
     Impl::ColliderEntry* e = Impl::entryOf(c);
-    if (!e) {
-        std::uint32_t slot;
-        if (!w.freeColliders.empty()) {
-            slot = w.freeColliders.back();
-            w.freeColliders.pop_back();
-        } else {
-            slot = static_cast<std::uint32_t>(w.colliders.size());
-            w.colliders.emplace_back();
-        }
-        auto made = std::make_unique<Impl::ColliderEntry>();
-        e = made.get();
-        e->collider = &c;
-        e->slot = slot;
-        e->serial = w.nextSerial++;
-        e->object.setUserIndex(kTagCollider);
-        e->object.setUserPointer(e);
-        w.colliders[slot] = std::move(made);
-        c.handle_ = e;
-        w.syncCollider(*e, true);
-        w.classify(*e);
-        w.world.addCollisionObject(&e->object, 0, 0);
-    }
+    if (!e) e = &w.makeEntry(c);
     if (e->enabled) return;
     e->enabled = true;
     ++w.enabledCount;
@@ -125,28 +207,49 @@ void PhysicsWorld::refreshObject(GameObject& object) {
     impl_->reclassifySubtree(object);
 }
 
+void PhysicsWorld::sceneLoaded(Scene& scene) {
+    // The Bullet side of every collider and body, the inactive ones included, is made now: a pool
+    // member's first use in play then takes nothing from the heap.
+    Impl& w = *impl_;
+    const auto prepare = [&w](GameObject& o, const auto& self) -> void {
+        for (const auto& comp : o.components()) {
+            if (auto* c = dynamic_cast<Collider*>(comp.get()); c && !Impl::entryOf(*c)) w.makeEntry(*c);
+            else if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && !Impl::bodyOf(*rb)) w.makeBody(*rb);
+        }
+        Transform& t = o.transform();
+        for (std::size_t i = 0; i < t.childCount(); ++i) self(t.child(i)->gameObject(), self);
+    };
+    for (std::size_t i = 0; i < scene.rootCount(); ++i) prepare(*scene.root(i), prepare);
+}
+
+PhysicsWorld::Impl::Body& PhysicsWorld::Impl::makeBody(Rigidbody& rb) {
+    std::uint32_t slot;
+    if (!freeBodies.empty()) {
+        slot = freeBodies.back();
+        freeBodies.pop_back();
+    } else {
+        slot = static_cast<std::uint32_t>(bodies.size());
+        bodies.emplace_back();
+    }
+    auto made = std::make_unique<Body>();
+    Body* b = made.get();
+    b->rb = &rb;
+    btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &b->placeholder);
+    b->body = std::make_unique<btRigidBody>(info);
+    b->body->setUserIndex(kTagBody);
+    b->body->setUserPointer(b);
+    // The compound's child list takes its room now rather than at the body's first shape in play.
+    b->compound.addChildShape(btTransform::getIdentity(), &b->placeholder);
+    b->compound.removeChildShapeByIndex(0);
+    bodies[slot] = std::move(made);
+    rb.handle_ = b;
+    return *b;
+}
+
 void PhysicsWorld::enableBody(Rigidbody& rb) {
     Impl& w = *impl_;
     Impl::Body* b = Impl::bodyOf(rb);
-    if (!b) {
-        std::uint32_t slot;
-        if (!w.freeBodies.empty()) {
-            slot = w.freeBodies.back();
-            w.freeBodies.pop_back();
-        } else {
-            slot = static_cast<std::uint32_t>(w.bodies.size());
-            w.bodies.emplace_back();
-        }
-        auto made = std::make_unique<Impl::Body>();
-        b = made.get();
-        b->rb = &rb;
-        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &b->placeholder);
-        b->body = std::make_unique<btRigidBody>(info);
-        b->body->setUserIndex(kTagBody);
-        b->body->setUserPointer(b);
-        w.bodies[slot] = std::move(made);
-        rb.handle_ = b;
-    }
+    if (!b) b = &w.makeBody(rb);
     if (b->inWorld) return;
     if (!(rb.mass > 0.0f)) {
         Log::get().warning("Rigidbody on " + rb.gameObject().path() + ": field mass is " + std::to_string(rb.mass) +

@@ -22,23 +22,26 @@ namespace engine {
 
 // Filter groups. Which pairs may ever touch is decided here, in the broadphase: two statics never
 // meet, triggers meet only what moves, a Rigidbody's Bullet body meets solids but never its own
-// colliders (they ride along with it), and queries see solids only.
+// colliders (they ride along with it), two navigation agents never meet (the crowd keeps them apart, and
+// a packed crowd would otherwise pay for pairs that grow with its square), and queries see solids only.
 constexpr int kStatic = 1 << 0;          // solid collider that only code moves
-constexpr int kAgent = 1 << 1;           // solid collider of a mover or navigation agent (no Rigidbody)
+constexpr int kAgent = 1 << 1;           // solid collider of a character mover (no Rigidbody)
 constexpr int kBodyProxy = 1 << 2;       // solid collider of an object with a Rigidbody
 constexpr int kTriggerStatic = 1 << 3;
 constexpr int kTriggerMoving = 1 << 4;
 constexpr int kBody = 1 << 5;            // the Bullet body of a Rigidbody
 constexpr int kQuery = 1 << 6;           // rays, overlaps and mover sweeps
-constexpr int kSolids = kStatic | kAgent | kBodyProxy;
+constexpr int kNavAgent = 1 << 7;        // solid collider of a navigation agent (no Rigidbody or mover)
+constexpr int kSolids = kStatic | kAgent | kNavAgent | kBodyProxy;
 constexpr int kTriggers = kTriggerStatic | kTriggerMoving;
 
 inline int maskOf(int group) {
     switch (group) {
-        case kStatic: return kAgent | kBodyProxy | kTriggerMoving | kBody | kQuery;
+        case kStatic: return kAgent | kNavAgent | kBodyProxy | kTriggerMoving | kBody | kQuery;
         case kAgent: return kSolids | kTriggers | kBody | kQuery;
+        case kNavAgent: return (kSolids & ~kNavAgent) | kTriggers | kBody | kQuery;
         case kBodyProxy: return kSolids | kTriggers | kQuery;
-        case kTriggerStatic: return kAgent | kBodyProxy | kTriggerMoving;
+        case kTriggerStatic: return kAgent | kNavAgent | kBodyProxy | kTriggerMoving;
         case kTriggerMoving: return kSolids | kTriggers;
         default: return 0;
     }
@@ -83,6 +86,8 @@ struct PhysicsWorld::Impl {
         Collider::Shape shapeDesc;              ///< What `shape` was built from.
         glm::vec3 center{0.0f};                 ///< `center` when the pose was last taken.
         glm::mat4 pose{0.0f};                   ///< The object's localToWorld when last taken.
+        glm::vec3 scale{1.0f};                  ///< Its lossy scale then.
+        std::uint64_t syncedAt = 0;             ///< Transform::changeStamp() when last taken.
         int group = 0;
         const GameObject* owner = nullptr;      ///< The moving body it belongs to, or its own object.
         bool enabled = false;
@@ -100,6 +105,7 @@ struct PhysicsWorld::Impl {
         btSphereShape placeholder{0.05f};       ///< Stands in while no solid collider gives a shape.
         glm::vec3 offset{0.0f};                 ///< Body origin in the object's frame [world units].
         glm::mat4 pose{0.0f};
+        std::uint64_t syncedAt = 0;             ///< Transform::changeStamp() when the pose was last taken.
         bool inWorld = false;
         bool hasSolid = false;
         bool kinematic = false;
@@ -167,6 +173,10 @@ struct PhysicsWorld::Impl {
         return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
     }
 
+    /// The Bullet side of a collider or body met for the first time, out of the world's filters.
+    ColliderEntry& makeEntry(Collider& c);
+    Body& makeBody(Rigidbody& rb);
+
     // Poses, shapes and bodies (PhysicsWorld_sync.cpp).
     /// Filter groups and Bullet flags from what the collider is now.
     void classify(ColliderEntry& e);
@@ -176,6 +186,8 @@ struct PhysicsWorld::Impl {
     Body* bodyFor(const ColliderEntry& e) const;
     /// Takes every pose and shape over from the transforms, unless nothing moved since the last look.
     void syncAll(bool force = false);
+    /// The collider's shape fields or trigger flag differ from what its Bullet side was built from.
+    static bool fieldsChanged(const ColliderEntry& e);
     void syncBodyPose(Body& b, bool force);
     /// The body's shape from the enabled solid colliders on its object, then its mass properties.
     void rebuildBody(Body& b);

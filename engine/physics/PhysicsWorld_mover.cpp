@@ -116,6 +116,7 @@ CollisionFlags PhysicsWorld::moveCharacter(CharacterMover& mover, glm::vec3 disp
     e->object.setWorldTransform(w.poseOf(t, mover.center));
     e->pose = t.localToWorld();
     e->center = mover.center;
+    e->syncedAt = Transform::changeStamp();
     w.world.updateSingleAabb(&e->object);
     mover.flags_ = flags;
     return flags;

@@ -9,6 +9,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/CharacterMover.h"
 #include "engine/physics/PhysicsWorldImpl.h"
 
 namespace engine {
@@ -60,7 +61,8 @@ void PhysicsWorld::Impl::classify(ColliderEntry& e) {
     int group;
     if (c.isTrigger) group = mover ? kTriggerMoving : kTriggerStatic;
     else if (!mover) group = kStatic;
-    else group = mover->getComponent<Rigidbody>() ? kBodyProxy : kAgent;
+    else if (mover->getComponent<Rigidbody>()) group = kBodyProxy;
+    else group = mover->getComponent<CharacterMover>() ? kAgent : kNavAgent;
     e.group = group;
 
     int flags = mover ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
@@ -86,8 +88,10 @@ void PhysicsWorld::Impl::applyFilter(ColliderEntry& e) {
 void PhysicsWorld::Impl::syncCollider(ColliderEntry& e, bool force) {
     Collider& c = *e.collider;
     const Transform& t = c.transform();
+    e.syncedAt = Transform::changeStamp();
     const glm::mat4 m = t.localToWorld();
     const glm::vec3 scale = scaleOf(m);
+    e.scale = scale;
     const Collider::Shape desc = c.shapeAtScale(scale);
     const bool reshaped = force || !e.shape || !sameShape(desc, e.shapeDesc);
     if (reshaped) {
@@ -125,17 +129,27 @@ void PhysicsWorld::Impl::syncAll(bool force) {
     const std::uint64_t stamp = Transform::changeStamp();
     if (!force && stamp == syncedStamp) return;
     syncedStamp = stamp;
+    // Only what moved, or whose shape fields changed, is taken over again: a crowd walking does not make
+    // every wall and barrel re-read its pose at each query.
     for (std::size_t i = 0; i < colliders.size(); ++i) {
         ColliderEntry* e = colliders[i].get();
-        if (e && e->enabled) syncCollider(*e, false);
+        if (e && e->enabled && (force || e->collider->transform().poseStamp() > e->syncedAt || fieldsChanged(*e))) {
+            syncCollider(*e, false);
+        }
     }
     for (auto& b : bodies) {
-        if (b && b->inWorld) syncBodyPose(*b, false);
+        if (b && b->inWorld && (force || b->rb->transform().poseStamp() > b->syncedAt)) syncBodyPose(*b, false);
     }
+}
+
+bool PhysicsWorld::Impl::fieldsChanged(const ColliderEntry& e) {
+    const Collider& c = *e.collider;
+    return c.isTrigger != e.isTrigger || c.center != e.center || !sameShape(c.shapeAtScale(e.scale), e.shapeDesc);
 }
 
 void PhysicsWorld::Impl::syncBodyPose(Body& b, bool force) {
     const Transform& t = b.rb->transform();
+    b.syncedAt = Transform::changeStamp();
     const glm::mat4 m = t.localToWorld();
     if (!force && m == b.pose) return;
     // Code moved the object: the body goes where the transform says, keeping its velocity.
@@ -194,7 +208,7 @@ void PhysicsWorld::Impl::rebuildBody(Body& b) {
 
 int PhysicsWorld::Impl::bodyMask(const Body& b) {
     if (b.kinematic) return kBody;
-    return b.hasSolid ? (kStatic | kAgent | kBody) : 0;
+    return b.hasSolid ? (kStatic | kAgent | kNavAgent | kBody) : 0;
 }
 
 void PhysicsWorld::Impl::applyBodyMass(Body& b) {

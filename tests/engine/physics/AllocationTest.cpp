@@ -1,11 +1,9 @@
-// Steady-state physics must not touch the heap: every operator new of this program and every block
-// Bullet takes through its allocator hooks is counted.
+// Steady-state physics must not touch the heap: every operator new of this program is counted, and the
+// engine hands Bullet's allocator hooks to operator new, so every block Bullet takes is counted with them.
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <new>
-
-#include <bullet/LinearMath/btAlignedAllocator.h>
 
 #include "PhysicsFixture.h"
 
@@ -13,20 +11,14 @@ namespace {
 
 std::atomic<long> g_allocations{0};
 
-void* countedAlloc(std::size_t n) {
-    ++g_allocations;
-    return std::malloc(n);
-}
-void countedFree(void* p) { std::free(p); }
-
-// Installed before main, so Bullet's every block goes through the counter.
-const bool g_hooked = [] {
-    btAlignedAllocSetCustom(countedAlloc, countedFree);
-    return true;
-}();
-
 }  // namespace
 
+// malloc-backed on purpose; GCC, inlining one into a caller, takes new paired with free for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// malloc-backed on purpose; GCC, inlining one into a caller, takes new paired with free for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
     ++g_allocations;
     if (void* p = std::malloc(n ? n : 1)) return p;
@@ -34,6 +26,8 @@ void* operator new(std::size_t n) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+#pragma GCC diagnostic pop
 
 using namespace engine;
 using physicstest::EntryCounter;
@@ -41,7 +35,6 @@ using physicstest::NavMeshAgent;
 using physicstest::PhysicsTest;
 
 TEST_F(PhysicsTest, StepsAndQueriesAllocateNothingInSteadyState) {
-    ASSERT_TRUE(g_hooked);
     std::vector<GameObject*> zombies;
     CharacterMover* mover = nullptr;
     Rigidbody* ball = nullptr;
@@ -95,7 +88,38 @@ TEST_F(PhysicsTest, StepsAndQueriesAllocateNothingInSteadyState) {
     const long during = g_allocations.load() - before;
 
     EXPECT_EQ(during, 0) << "heap allocations over 300 steady frames";
+    EXPECT_GT(PhysicsWorld::libraryAllocations(), 0u) << "Bullet's blocks pass through the counted hook";
     EXPECT_GT(hits, 0);
     EXPECT_GT(overlapped, 0u);
     EXPECT_GT(GameObject::find("Mine")->getComponent<EntryCounter>()->triggers, 30) << "entries kept coming";
+}
+
+// A pool member waits inactive in the scene file; its first turn in play, after others of its pool have
+// had theirs, must not reach for the heap to bring its collider and body into the world.
+TEST_F(PhysicsTest, AMemberLoadedInactiveTurnsOnWithoutTheHeap) {
+    std::vector<GameObject*> members;
+    load([&](Scene& s) {
+        box(s, "Floor", {0, -0.5f, 0}, {40, 1, 40});
+        GameObject* pool = object(s, "Pool", {0, 0, 0});
+        for (int i = 0; i < 3; ++i) {
+            GameObject* m = object(s, "InactiveGranade", {2.0f * static_cast<float>(i), 2, 0}, &pool->transform());
+            m->addComponent<SphereCollider>().radius = 0.3f;
+            m->addComponent<Rigidbody>();
+            object(s, "Pickup", {2.0f * static_cast<float>(i), 2, 0}, &m->transform())->addComponent<BoxCollider>().isTrigger = true;
+            m->setActive(false);
+            members.push_back(m);
+        }
+    });
+    // Thrown, fallen, at rest, back in the pool.
+    for (int i = 0; i < 2; ++i) {
+        members[static_cast<std::size_t>(i)]->setActive(true);
+        frames(120);
+        members[static_cast<std::size_t>(i)]->setActive(false);
+        frames(5);
+    }
+    const long before = g_allocations.load();
+    members[2]->setActive(true);
+    EXPECT_EQ(g_allocations.load() - before, 0) << "heap allocations of the third member's first turn";
+    EXPECT_EQ(world().bodyCount(), 1u);
+    EXPECT_EQ(world().enabledColliderCount(), 3u) << "floor, sphere and trigger";
 }
