@@ -36,6 +36,8 @@ constexpr float kMovedFromOutside = 1e-3f;   ///< A transform this far from wher
 constexpr float kSlideLimit = 2.0f;          ///< A destination moved at most this far slides the path's end.
 constexpr float kSlideTolerance = 0.05f;     ///< Sliding must end this close to the new destination.
 constexpr float kPartialReplan = 0.5f;       ///< A partial path is asked again once its destination moved this far.
+constexpr float kRetargetMin = 0.05f;        ///< A complete path's end follows a destination moved at least this far...
+constexpr float kRetargetShare = 0.01f;      ///< ...or this share of the agent's straight distance to it, if more.
 constexpr float kTurnSpeedSq = 0.01f;        ///< Agents slower than 0.1 per second keep their heading.
 
 // Layers are stored as built: they take a few hundred kilobytes for an arena, and a tile rebuild (each

@@ -112,6 +112,9 @@ bool NavWorld::Impl::requestPath(AgentRecord& r, bool force) {
         const float moved = distXZ(d, r.requested);
         // The crowd re-plans partial paths by itself; a destination that barely moved changes nothing.
         if (isPartial && moved <= kPartialReplan) return true;
+        // A walking target set again every frame moves the path's end only once it has gone a share of
+        // the way off: far agents re-target seldom, near ones almost at once.
+        if (!isPartial && !r.failed && moved < std::max(kRetargetMin, kRetargetShare * distXZ(ag->npos, d))) return true;
         if (!isPartial && moved <= kSlideLimit) {
             // A destination that moves a little (a walking target set every frame) slides the end of the
             // path along the ground instead of asking for a new path, which would reset the corridor and
