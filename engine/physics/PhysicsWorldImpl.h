@@ -86,7 +86,7 @@ struct PhysicsWorld::Impl {
         Collider::Shape shapeDesc;              ///< What `shape` was built from.
         glm::vec3 center{0.0f};                 ///< `center` when the pose was last taken.
         glm::mat4 pose{0.0f};                   ///< The object's localToWorld when last taken.
-        glm::vec3 scale{1.0f};                  ///< Its lossy scale then.
+        Collider::Shape localShape;             ///< The collider's shape fields then, before the scale.
         std::uint64_t syncedAt = 0;             ///< Transform::changeStamp() when last taken.
         int group = 0;
         const GameObject* owner = nullptr;      ///< The moving body it belongs to, or its own object.

@@ -91,7 +91,7 @@ void PhysicsWorld::Impl::syncCollider(ColliderEntry& e, bool force) {
     e.syncedAt = Transform::changeStamp();
     const glm::mat4 m = t.localToWorld();
     const glm::vec3 scale = scaleOf(m);
-    e.scale = scale;
+    e.localShape = c.localShape();
     const Collider::Shape desc = c.shapeAtScale(scale);
     const bool reshaped = force || !e.shape || !sameShape(desc, e.shapeDesc);
     if (reshaped) {
@@ -144,7 +144,10 @@ void PhysicsWorld::Impl::syncAll(bool force) {
 
 bool PhysicsWorld::Impl::fieldsChanged(const ColliderEntry& e) {
     const Collider& c = *e.collider;
-    return c.isTrigger != e.isTrigger || c.center != e.center || !sameShape(c.shapeAtScale(e.scale), e.shapeDesc);
+    if (c.isTrigger != e.isTrigger || c.center != e.center) return true;
+    // The shape before the scale, compared as given: the scale has not changed, or the pose check caught it.
+    const Collider::Shape local = c.localShape();
+    return local.kind != e.localShape.kind || local.halfExtents != e.localShape.halfExtents;
 }
 
 void PhysicsWorld::Impl::syncBodyPose(Body& b, bool force) {
