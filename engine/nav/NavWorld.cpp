@@ -9,6 +9,7 @@
 
 #include <DetourAlloc.h>
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
@@ -22,14 +23,16 @@ namespace {
 
 std::atomic<std::uint64_t> g_libraryAllocations{0};
 
-// The library's blocks come from the program's operator new, so whatever counts the program's heap
-// (benchmarks, allocation tests) counts them too.
+// The library's blocks come from the engine's recycler (over the program's operator new): a tile rebuilt
+// for each obstacle change takes the block its previous data gave back.
+BlockRecycler g_blocks;
+
 void* countedAlloc(size_t size, dtAllocHint) {
     g_libraryAllocations.fetch_add(1, std::memory_order_relaxed);
-    return ::operator new(size, std::nothrow);
+    return g_blocks.take(size);
 }
 
-void countedFree(void* p) { ::operator delete(p); }
+void countedFree(void* p) { g_blocks.give(p); }
 
 }  // namespace
 

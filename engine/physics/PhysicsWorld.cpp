@@ -2,13 +2,12 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <mutex>
 #include <new>
 #include <string>
 
 #include <LinearMath/btAlignedAllocator.h>
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -20,59 +19,14 @@ namespace engine {
 namespace {
 
 std::atomic<std::uint64_t> g_libraryAllocations{0};
-
-// Bullet's blocks come from the program's operator new, so whatever counts the program's heap
-// (benchmarks, allocation tests) counts them too. Bullet gives small blocks back and takes them again all
-// the time (a bounds-tree node each time something starts or stops moving), so freed blocks of up to
-// kPooledBytes wait in a list per size for the next request: once warm, no step touches the heap.
-constexpr std::size_t kGrain = 16;                  // header size and size step; keeps 16-byte alignment
-constexpr std::size_t kPooledBytes = 1024;
-constexpr std::uint64_t kMagic = 0x706879736963616cull;   // marks a block of ours
-struct Header {
-    std::uint64_t magic;
-    std::uint64_t sizeClass;   // 0: not pooled
-};
-static_assert(sizeof(Header) == kGrain);
-struct FreeBlock {
-    FreeBlock* next;
-};
-std::mutex g_poolMutex;
-FreeBlock* g_freeBlocks[kPooledBytes / kGrain + 1] = {};
+BlockRecycler g_blocks;
 
 void* countedAlloc(std::size_t size) {
-    const std::size_t cls = (size + kGrain - 1) / kGrain;
-    const bool pooled = cls >= 1 && cls <= kPooledBytes / kGrain;
-    if (pooled) {
-        std::lock_guard<std::mutex> lock(g_poolMutex);
-        if (FreeBlock* b = g_freeBlocks[cls]) {
-            g_freeBlocks[cls] = b->next;
-            return b;
-        }
-    }
     g_libraryAllocations.fetch_add(1, std::memory_order_relaxed);
-    auto* raw = static_cast<unsigned char*>(::operator new((pooled ? cls * kGrain : size) + kGrain, std::nothrow));
-    if (!raw) return nullptr;
-    *reinterpret_cast<Header*>(raw) = {kMagic, pooled ? cls : 0};
-    return raw + kGrain;
+    return g_blocks.take(size);
 }
 
-void countedFree(void* p) {
-    if (!p) return;
-    auto* raw = static_cast<unsigned char*>(p) - kGrain;
-    const Header h = *reinterpret_cast<const Header*>(raw);
-    if (h.magic != kMagic) {
-        std::free(p);   // taken before the hook, through Bullet's default (malloc)
-        return;
-    }
-    if (h.sizeClass == 0) {
-        ::operator delete(raw);
-        return;
-    }
-    std::lock_guard<std::mutex> lock(g_poolMutex);
-    auto* b = static_cast<FreeBlock*>(p);
-    b->next = g_freeBlocks[h.sizeClass];
-    g_freeBlocks[h.sizeClass] = b;
-}
+void countedFree(void* p) { g_blocks.give(p); }
 
 // Before the first Bullet object, so that every block is taken and given back through the same pair.
 bool hookLibraryAllocator() {

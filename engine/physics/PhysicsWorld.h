@@ -78,8 +78,8 @@ public:
     /// Rigidbodies in the world.
     std::size_t bodyCount() const;
 
-    /// Blocks the physics library has taken since the process started (through the program's operator
-    /// new); benchmarks and tests read it to check that steady-state frames allocate nothing.
+    /// Blocks the physics library has asked for since the process started (recycled ones or new ones from
+    /// the program's operator new); tests read it to check that steady-state steps ask for none.
     static std::uint64_t libraryAllocations();
 
 private:
