@@ -44,6 +44,8 @@ PhysicsWorld::Impl::Impl() {
     // Statics sleep and are refreshed by hand when code moves them; only moving things need
     // their bounds recomputed each step.
     world.setForceUpdateAllAabbs(false);
+    // A moving object's bounds in the tree reach half its size ahead along its motion, so a walking crowd
+    // re-files each member every few steps rather than at each one (each re-filing searches the tree).
     broadphase.setVelocityPrediction(1.0f);
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     colliders.reserve(256);
