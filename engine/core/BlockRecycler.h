@@ -7,7 +7,8 @@
 // Blocks come from the program's operator new, so whatever counts the program's heap (benchmarks,
 // allocation tests) counts the blocks taken from it; recycled ones are not taken again. Size classes step
 // by 16 bytes up to 1 KiB and by powers of two up to 1 MiB; larger blocks go straight back to the heap.
-// Blocks stay in their lists until the process ends. Thread-safe.
+// Blocks stay in their lists until the process ends. Every instance is a view of the same process-wide
+// lists (a block may be taken through one and given back through another). Thread-safe.
 #include <cstddef>
 #include <cstdint>
 
@@ -19,7 +20,7 @@ public:
     void* take(std::size_t size);
     /// Gives back a block of `take`; a block from elsewhere (plain malloc) is freed as such.
     void give(void* block);
-    /// Blocks taken from the heap so far.
+    /// Blocks taken from the heap so far, through any instance.
     std::uint64_t heapBlocks() const;
 };
 
