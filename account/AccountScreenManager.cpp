@@ -151,19 +151,20 @@ bool AccountScreenManager::modalShown() const {
 }
 
 void AccountScreenManager::keepSelectionInside() {
-    // The menu's controls stay live under a covering panel; the pad must not wander onto them.
-    if (!engine::Device::DoesNotHaveTouch() || !modalShown()) return;
+    // The menu's controls stay live under a covering panel; neither the pad nor the arrow keys may
+    // wander onto them. A touch device keeps no selection at all.
+    if (!modalShown()) return;
     engine::EventSystem* events = engine::EventSystem::current();
     if (!events) return;
     engine::GameObject* selected = events->currentSelected();
-    if (selected && selected->transform().isChildOf(gameObject().transform())) return;
+    if (!selected || selected->transform().isChildOf(gameObject().transform())) return;
+    events->clearSelection();
     for (engine::GameObject* p : {loginParent, registerParent}) {
         if (p && p->activeInHierarchy()) {
             selectIn(p);
             return;
         }
     }
-    events->clearSelection();
 }
 
 void AccountScreenManager::update() {

@@ -78,6 +78,10 @@ TEST_F(ShippedAccount, IsTheFirstSceneAndBringsTheMenuUpUnderTheLogIn) {
     EXPECT_NE(menu->getComponent<GameController>(), nullptr);
     EXPECT_TRUE(m->loginParent->activeInHierarchy());
     EXPECT_FALSE(m->loadingParent->activeInHierarchy());
+    ASSERT_NE(m->loginParent->transform().find("Keyboard"), nullptr);
+    frames(1);   // the keys start with the panel's first frame
+    EXPECT_FALSE(m->loginParent->transform().find("Keyboard")->gameObject().activeSelf())
+        << "a touch device brings its own keyboard";
     engine::GameObject* skip = engine::GameObject::find("Skip");
     ASSERT_NE(skip, nullptr) << "a visible Skip";
     skip->getComponent<engine::Button>()->click();
