@@ -169,8 +169,11 @@ void AccountScreenManager::keepSelectionInside() {
 
 void AccountScreenManager::update() {
     if (Panels) {
-        const engine::Scene* active = engine::Engine::current().scenes().activeScene();
-        const bool over = !active || active->name() == kMenu || active->name() == ownScene_;
+        // Over the bare menu only: a level has the screen to itself, and so has a screen loaded on top
+        // of the menu (the shop, the help pages), which closes before the menu is used again.
+        const engine::SceneManager& scenes = engine::Engine::current().scenes();
+        const engine::Scene* active = scenes.activeScene();
+        const bool over = !active || (scenes.sceneCount() == 1 && (active->name() == kMenu || active->name() == ownScene_));
         if (Panels->activeSelf() != over) Panels->setActive(over);
     }
     if (AccountButton) {

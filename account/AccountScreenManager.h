@@ -25,8 +25,8 @@ class Text;
 // inside them; the logged-in panel is a bar the menu stays usable under. When the menu has come up after
 // the load, the loading panel gives way to the log-in panel (with Skip), so the first start offers the
 // account; once the panels are all closed (Skip), `AccountButton` reopens the log-in panel. While a level
-// or anything but the menu is the active scene, `Panels` is switched off, so nothing of the account screen
-// shows or takes input during play; the panel that was showing comes back with the menu.
+// or a screen on top of the menu (the shop, the help pages) is loaded, `Panels` is switched off, so nothing
+// of the account screen shows or takes input there; the panel that was showing comes back with the bare menu.
 //
 // Borrows everything it points at; the account service and the credential storage are the process-wide
 // ones (AccountService.h, CredentialSink.h).
@@ -47,7 +47,7 @@ public:
     engine::Text* Login_ErrorText = nullptr;                       ///< Messages of the log-in panel. Required.
     engine::Text* Register_ErrorText = nullptr;                    ///< Messages of the register panel. Required.
     engine::Text* LoggedIn_DisplayUsernameText = nullptr;          ///< Emptied by the reset. Level data.
-    /// Holds every panel; switched off while the active scene is neither the menu nor this screen's own.
+    /// Holds every panel; switched off unless the one scene loaded is the menu or this screen's own.
     /// Level data, optional (without it the panels show over every scene).
     engine::GameObject* Panels = nullptr;
     /// Shown while no panel is, over the menu; its button is bound to `ShowLogin`. Level data, optional.

@@ -148,6 +148,10 @@ protected:
             menuButton = &s.createObject("Play")->addComponent<engine::Button>();
             return true;
         });
+        e.scenes().registerScene("Shop", [](engine::Scene& s, std::string&) {
+            s.createObject("ShopScreen");
+            return true;
+        });
         e.scenes().registerScene("Level1", [](engine::Scene& s, std::string&) {
             s.createObject("Character");
             return true;

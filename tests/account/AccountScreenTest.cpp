@@ -327,7 +327,7 @@ TEST_F(AccountScreenTest, SkipPlaysOfflineAndTheAccountButtonComesBack) {
     EXPECT_FALSE(shown(m->AccountButton));
 }
 
-TEST_F(AccountScreenTest, PanelsStepAsideDuringALevelAndComeBackWithTheMenu) {
+TEST_F(AccountScreenTest, PanelsStepAsideForALevelOrAnOverlayAndComeBackWithTheMenu) {
     start();
     loggedInAs("player", "password");
     e.scenes().loadScene("Level1");
@@ -339,6 +339,14 @@ TEST_F(AccountScreenTest, PanelsStepAsideDuringALevelAndComeBackWithTheMenu) {
     frames(2);
     EXPECT_EQ(panel(), "LoggedIn");
     EXPECT_NE(engine::GameObject::find("DataInput"), nullptr);
+
+    e.scenes().loadScene("Shop", engine::LoadMode::Additive);
+    frames(2);
+    EXPECT_EQ(panel(), "(none)") << "a screen on top of the menu has the screen to itself";
+    EXPECT_FALSE(shown(m->AccountButton));
+    e.scenes().unloadSceneAsync("Shop");
+    frames(2);
+    EXPECT_EQ(panel(), "LoggedIn");
 }
 
 TEST_F(AccountScreenTest, TheMenuSavesAndLoadsThroughTheNamedObjects) {
