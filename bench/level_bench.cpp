@@ -398,6 +398,11 @@ constexpr int kCrowdWarmUpFrames = 1800;     // thirty seconds: the crowd has ca
 constexpr float kCrowdSpeed = 3.5f;          // every zombie at the pace of wave 6 on [world units / s]
 constexpr float kCircleRate = 0.4f;          // the character's turn along its circle [radians / s]
 
+void command(sim::ScriptConsole& console, const std::string& line) {
+    const nlohmann::json answer = console.run(line);
+    if (answer.contains("error")) throw std::runtime_error(line + ": " + answer["error"].get<std::string>());
+}
+
 /// Level1 with a pool of `kCrowdPool` zombies of which `zombies` are in play.
 class Crowd {
 public:
@@ -465,9 +470,9 @@ void BM_Crowd(benchmark::State& state) {
     std::uint64_t frames = 0, allocations = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        const std::uint64_t before = bench::allocations();
+        const std::uint64_t before = testsupport::allocations();
         crowd->frame();
-        allocations += bench::allocations() - before;
+        allocations += testsupport::allocations() - before;
         ++frames;
     }
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /

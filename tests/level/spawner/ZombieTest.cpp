@@ -148,7 +148,7 @@ TEST_F(ZombieLevel, ItTurnsAboutTheVerticalOnlySoItsDropLandsTwoUnitsAhead) {
     load({.zombies = 1, .player = {0, 1.9f, 4}, .zombieAt = [](int) { return glm::vec3(0, 1, -4); }});
     GameObject* z = zombies[0];
     ASSERT_TRUE(isBeast(z)) << "the first of the wave, which always drops";
-    seconds(4.0f);
+    run(4.0f);
     ASSERT_LE(agentOf(z).remainingDistance(), agentOf(z).stoppingDistance) << "in reach of the player";
     const glm::vec3 forward = z->transform().forward();
     EXPECT_NEAR(forward.y, 0.0f, 1e-5f) << "tilted toward the character's pivot";
