@@ -11,9 +11,16 @@
 // chain's allocations, that growth, are reported apart). BM_Level1Blasts: the bot's play with a scripted
 // barrel blast among the zombies every two seconds, timed after three minutes of it, when every pool
 // holds what such play takes: heap allocations per frame.
+//
+// BM_Crowd: Level1 with 20 to 1,000 zombies in play at once, all chasing a character that walks in a
+// circle and that their strikes cannot hurt (their damages are 0 in the level data). The zombie pool is
+// made larger than the level's own (copies of its zombies, before the spawner's start counts them) and the
+// wave is set so that it takes exactly that many: microseconds per frame and per zombie, heap allocations
+// per frame.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,9 +36,13 @@
 
 #include "autopilot/Autopilot.h"
 #include "tests/support/AllocationCounter.h"
+#include "apps/horde-sim/ScriptConsole.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/data/FieldJson.h"
+#include "engine/input/Input.h"
+#include "engine/nav/NavWorld.h"
 #include "engine/physics/BoxCollider.h"
 #include "level/explosives/Barrel.h"
 #include "level/spawner/Pool.h"
@@ -98,6 +109,8 @@ void BM_Level1(benchmark::State& state) {
     state.counters["restarts"] = benchmark::Counter(static_cast<double>(restarts));
 }
 BENCHMARK(BM_Level1)->ArgName("wave")->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+// Ten minutes of game time at wave 20: the allocation count over a fixed count of frames.
+BENCHMARK(BM_Level1)->ArgName("wave")->Arg(20)->Unit(benchmark::kMicrosecond)->Iterations(36000)->UseRealTime();
 
 // Explosions: barrels taken from the pool as the gun takes them, but placed where the bench wants them.
 constexpr int kRowLength = 20;
@@ -378,6 +391,99 @@ void BM_Level1Blasts(benchmark::State& state) {
 }
 // A fixed count of frames (ten minutes of game time): the allocation count is then the same run to run.
 BENCHMARK(BM_Level1Blasts)->ArgName("wave")->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMicrosecond)->Iterations(36000)->UseRealTime();
+
+// The crowd series.
+constexpr int kCrowdPool = 1000;             // zombies in the pool whatever the crowd [zombies]
+constexpr int kCrowdWarmUpFrames = 1800;     // thirty seconds: the crowd has caught up with the character
+constexpr float kCrowdSpeed = 3.5f;          // every zombie at the pace of wave 6 on [world units / s]
+constexpr float kCircleRate = 0.4f;          // the character's turn along its circle [radians / s]
+
+void command(sim::ScriptConsole& console, const std::string& line) {
+    const nlohmann::json answer = console.run(line);
+    if (answer.contains("error")) throw std::runtime_error(line + ": " + answer["error"].get<std::string>());
+}
+
+/// Level1 with a pool of `kCrowdPool` zombies of which `zombies` are in play.
+class Crowd {
+public:
+    explicit Crowd(int zombies) {
+        // Room in the navigation crowd for the whole pool (the game's default holds 512 agents).
+        engine::NavWorld::Settings nav = engine::NavWorld::get().settings();
+        nav.maxAgents = std::max(nav.maxAgents, kCrowdPool);
+        engine::NavWorld::get().setSettings(nav);
+        command(console_, "load Level1");
+        engine::GameObject* pool = engine::GameObject::find("ZombiePool");
+        if (!pool) throw std::runtime_error("Level1 has no ZombiePool");
+        engine::Transform& pt = pool->transform();
+        const std::size_t own = pt.childCount();
+        // Harmless zombies: the level data's damages, which every copy takes along.
+        for (std::size_t i = 0; i < own; ++i) {
+            if (auto* ai = pt.child(i)->gameObject().getComponent<enemyAi>()) ai->DefaultDamage = ai->DefaultSPDamage = 0.0f;
+        }
+        // Copies spread from each spawn point toward the arena's centre, so they start on the ground.
+        for (std::size_t k = own; k < static_cast<std::size_t>(kCrowdPool); ++k) {
+            const engine::Transform& from = *pt.child(k % own);
+            const float step = static_cast<float>(k / own) / static_cast<float>(kCrowdPool / own + 1);
+            const glm::vec3 at = from.position() * (1.0f - 0.6f * step);
+            engine::GameObject::instantiate(from.gameObject(), at, from.rotation(), &pt);
+        }
+        // The spawner's start runs the wave after the one set: the wave whose size is the crowd (5 x wave + 5).
+        const int wave = (zombies - 5) / 5;
+        if (5 * wave + 5 != zombies) throw std::runtime_error("a crowd is 5 x wave + 5 zombies");
+        command(console_, "set ZombiePool ZombieSpawner CurrentWave " + std::to_string(wave - 1));
+        frame();
+        for (std::size_t i = 0; i < pt.childCount(); ++i) {
+            engine::GameObject& z = pt.child(i)->gameObject();
+            if (!z.activeSelf()) continue;
+            ++active_;
+            if (auto* ai = z.getComponent<enemyAi>()) ai->EnemyMoveSpeed = kCrowdSpeed;
+        }
+        if (active_ != zombies) throw std::runtime_error("the wave put " + std::to_string(active_) + " zombies in play");
+        for (int i = 0; i < kCrowdWarmUpFrames; ++i) frame();
+    }
+
+    /// One frame, the character's controls set for it first.
+    void frame() {
+        const float a = kCircleRate * static_cast<float>(frames_++) * static_cast<float>(kFrameTime);
+        engine::Input& input = engine::Input::get();
+        input.setAxis("Horizontal", std::cos(a));
+        input.setAxis("Vertical", std::sin(a));
+        console_.engine().frame(static_cast<float>(kFrameTime));
+    }
+    int active() const { return active_; }
+
+private:
+    sim::ScriptConsole console_;
+    int active_ = 0;
+    std::uint64_t frames_ = 0;
+};
+
+void BM_Crowd(benchmark::State& state) {
+    const int zombies = static_cast<int>(state.range(0));
+    std::unique_ptr<Crowd> crowd;
+    try {
+        crowd = std::make_unique<Crowd>(zombies);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    std::uint64_t frames = 0, allocations = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const std::uint64_t before = testsupport::allocations();
+        crowd->frame();
+        allocations += testsupport::allocations() - before;
+        ++frames;
+    }
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
+                      static_cast<double>(frames);
+    state.counters["us_per_frame"] = benchmark::Counter(us);
+    state.counters["us_per_zombie"] = benchmark::Counter(us / zombies);
+    state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(frames));
+    state.counters["zombies"] = benchmark::Counter(crowd->active());
+}
+BENCHMARK(BM_Crowd)->ArgName("zombies")->Arg(20)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Arg(1000)
+    ->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 }  // namespace
 

@@ -3,6 +3,9 @@
 //
 //   Level1Fight    the first arena 25 s into a fight played by the autopilot (horde-sim bot, seed 3),
 //                  with its HUD; skipped with the reason when the level does not load
+//   HordeArena     the horde arena (Level8) in wave 39, its whole pool of 200 zombies out (the beasts
+//                  with horns), 10 s into the autopilot's fight, the crowd then gathered round the
+//                  character so that every zombie is in view and drawn; with and without instancing
 //   GeneratedArena a scene built here with the arena's counts: a 60 x 60 floor, four walls, 20 crates,
 //                  30 zombies (a third with horns), the character, three blood bursts, a scatter-shot
 //                  line and a HUD of texts, a meter, a bar and six buttons
@@ -18,8 +21,11 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <glm/geometric.hpp>
+#include <nlohmann/json.hpp>
 
 #include "autopilot/Autopilot.h"
+#include "level/spawner/ZombieSpawner.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -55,7 +61,7 @@ engine::OffscreenContext* context() {
 }
 
 /// Attaches a GL backend with the UI to `eng` and times frames of it.
-void timeFrames(benchmark::State& state, engine::Engine& eng, bool readBack) {
+void timeFrames(benchmark::State& state, engine::Engine& eng, bool readBack, bool instancing = true) {
     engine::OffscreenContext* ctx = context();
     ctx->makeCurrent();
     std::string error;
@@ -69,6 +75,7 @@ void timeFrames(benchmark::State& state, engine::Engine& eng, bool readBack) {
     backend.setOverlay(&ui);
     backend.setViewportSize(kWidth, kHeight);
     backend.settings().shadows = state.range(0) != 0;
+    backend.settings().instancing = instancing;
     engine::RenderSystem& rs = eng.system<engine::RenderSystem>();
     rs.setBackend(std::move(made));
     eng.render();   // first uploads and recipe baking stay out of the timing
@@ -80,8 +87,10 @@ void timeFrames(benchmark::State& state, engine::Engine& eng, bool readBack) {
     }
     const engine::GlRenderBackend::FrameStats s = backend.lastFrame();
     state.counters["meshes"] = static_cast<double>(s.meshDraws);
+    state.counters["culled"] = static_cast<double>(s.culled);
     state.counters["shadowDraws"] = static_cast<double>(s.shadowDraws);
     state.counters["particles"] = static_cast<double>(s.particles);
+    state.counters["instancedDraws"] = static_cast<double>(s.instancedDraws);
     state.counters["lineSegments"] = static_cast<double>(s.lineSegments);
     state.counters["uiTriangles"] = static_cast<double>(s.overlayTriangles);
     rs.setBackend(nullptr);
@@ -101,6 +110,51 @@ void BM_Level1Fight(benchmark::State& state) {
         return;
     }
     timeFrames(state, bot->engine(), false);
+}
+
+void BM_HordeArena(benchmark::State& state) {
+    std::unique_ptr<autopilot::Autopilot> bot;
+    try {
+        autopilot::Autopilot::Options o;
+        o.level = 8;
+        o.seed = 1;
+        o.seconds = 10.0;
+        bot = std::make_unique<autopilot::Autopilot>(o);
+        // The late wave at once: the spawner's next wave is the 39th, 200 strong, the whole pool.
+        engine::GameObject* poolObject = engine::GameObject::find("ZombiePool");
+        ZombieSpawner* spawner = poolObject ? poolObject->getComponent<ZombieSpawner>() : nullptr;
+        if (!spawner) throw std::runtime_error("no ZombiePool with a ZombieSpawner");
+        spawner->CurrentWave = 38;
+        spawner->SpawnWaves();
+        bot->run();
+    } catch (const std::exception& e) {
+        state.SkipWithError((std::string("Level8 does not play: ") + e.what()).c_str());
+        return;
+    }
+    // The crowd closes in on the character in rows: every zombie in view, each walking in its own pose.
+    engine::GameObject* pool = engine::GameObject::find("ZombiePool");
+    engine::GameObject* character = engine::GameObject::find("Character");
+    if (!pool || !character) {
+        state.SkipWithError("Level8 has no ZombiePool or Character");
+        return;
+    }
+    const glm::vec3 centre = character->transform().position();
+    int out = 0, beasts = 0;
+    for (std::size_t i = 0; i < pool->transform().childCount(); ++i) {
+        engine::GameObject& z = pool->transform().child(i)->gameObject();
+        if (!z.activeSelf()) continue;
+        const int row = out / 20, column = out % 20;
+        const glm::vec3 at(centre.x - 12.0f + 1.2f * static_cast<float>(column) + 0.6f * static_cast<float>(row % 2), 0.0f,
+                           centre.z - 5.0f + 1.3f * static_cast<float>(row));
+        z.transform().setPosition(glm::length(at - glm::vec3(centre.x, 0.0f, centre.z)) < 1.5f ? at + glm::vec3(0, 0, 1.6f) : at);
+        z.transform().lookAt({centre.x, 0.0f, centre.z});
+        ++out;
+        const engine::GameObject* horns = z.transform().childCount() > 2 ? &z.transform().child(2)->gameObject() : nullptr;
+        if (horns && horns->activeSelf()) ++beasts;
+    }
+    state.counters["zombies"] = out;
+    state.counters["beasts"] = beasts;
+    timeFrames(state, bot->engine(), false, state.range(1) != 0);
 }
 
 /// The arena's counts in a scene of its own, so the cost can be followed whatever the level data does.
@@ -286,6 +340,8 @@ double fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::mi
 // Five runs of each set-up (the fight takes a while to play), 200 frames each.
 BENCHMARK(BM_Level1Fight)->ArgName("shadows")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(200)
     ->Repetitions(5)->ComputeStatistics("min", fastest)->UseRealTime();
+BENCHMARK(BM_HordeArena)->ArgNames({"shadows", "instancing"})->Args({1, 1})->Args({0, 1})->Args({1, 0})->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)->Iterations(200)->Repetitions(5)->ComputeStatistics("min", fastest)->UseRealTime();
 BENCHMARK(BM_GeneratedArena)->ArgName("shadows")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(200)
     ->Repetitions(5)->ComputeStatistics("min", fastest)->UseRealTime();
 BENCHMARK(BM_GeneratedArenaReadBack)->ArgName("shadows")->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(200)

@@ -6,6 +6,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Ref.h"
 
 namespace engine {
 class Button;
@@ -35,23 +36,23 @@ class GameController : public engine::Behaviour {
     HORDE_TYPE(GameController)
 public:
     // ---- Menu: panels, balance, carousel, sound.
-    engine::GameObject* MainButtons = nullptr;             ///< The main panel. Level data, required.
-    engine::GameObject* SettingButtons = nullptr;          ///< The settings panel. Level data, required.
-    engine::GameObject* PlayMenuButtons = nullptr;         ///< The play panel. Level data, required.
-    engine::GameObject* CharacterButtons = nullptr;        ///< The costume and hair panel. Level data, required.
-    engine::GameObject* LevelButtons = nullptr;            ///< The level panel. Level data, required.
-    engine::GameObject* MainButtonDefault = nullptr;       ///< Selected when the main panel opens. Level data.
-    engine::GameObject* SettingButtonDefault = nullptr;    ///< Selected when the settings panel opens. Level data.
-    engine::GameObject* PlayMenuButtonDefault = nullptr;   ///< Selected when the play panel opens. Level data.
-    engine::GameObject* CharacterButtonDefault = nullptr;  ///< Selected when the character panel opens. Level data.
-    engine::GameObject* LevelButtonDefault = nullptr;      ///< Selected when the level panel opens. Level data.
-    engine::Text* CreditAmmount = nullptr;                 ///< Shows the balance, every frame. Level data.
-    engine::Image* AudioButton = nullptr;                  ///< The mute toggle's icon. Level data.
+    engine::Ref<engine::GameObject> MainButtons;             ///< The main panel. Level data, required.
+    engine::Ref<engine::GameObject> SettingButtons;          ///< The settings panel. Level data, required.
+    engine::Ref<engine::GameObject> PlayMenuButtons;         ///< The play panel. Level data, required.
+    engine::Ref<engine::GameObject> CharacterButtons;        ///< The costume and hair panel. Level data, required.
+    engine::Ref<engine::GameObject> LevelButtons;            ///< The level panel. Level data, required.
+    engine::Ref<engine::GameObject> MainButtonDefault;       ///< Selected when the main panel opens. Level data.
+    engine::Ref<engine::GameObject> SettingButtonDefault;    ///< Selected when the settings panel opens. Level data.
+    engine::Ref<engine::GameObject> PlayMenuButtonDefault;   ///< Selected when the play panel opens. Level data.
+    engine::Ref<engine::GameObject> CharacterButtonDefault;  ///< Selected when the character panel opens. Level data.
+    engine::Ref<engine::GameObject> LevelButtonDefault;      ///< Selected when the level panel opens. Level data.
+    engine::Ref<engine::Text> CreditAmmount;                 ///< Shows the balance, every frame. Level data.
+    engine::Ref<engine::Image> AudioButton;                  ///< The mute toggle's icon. Level data.
     engine::Sprite* MuteButton = nullptr;                  ///< Icon while the sound is on. Level data.
     engine::Sprite* UnMuteButton = nullptr;                ///< Icon while muted. Level data.
     /// The menu's player model; its Animator has the bool "run", set while the carousel turns. Level data.
-    engine::GameObject* Character = nullptr;
-    engine::GameObject* GameCarrosel = nullptr;            ///< The level carousel. Level data, required.
+    engine::Ref<engine::GameObject> Character;
+    engine::Ref<engine::GameObject> GameCarrosel;            ///< The level carousel. Level data, required.
     float RotateAmmount = 0.0f;                            ///< Carousel angle per level [degrees]; set on start.
     bool rotating = true;                                  ///< The carousel turns toward the browsed level.
     glm::vec3 direction{0.0f, 1.0f, 0.0f};                 ///< Axis the carousel turns about [its own axes].
@@ -72,16 +73,16 @@ public:
     int CurrentHair = 0;                                   ///< The hair style browsed.
     int SelectedHair = 0;                                  ///< The hair style chosen.
     /// Price of the browsed level; its parent object is the price box, shown only while that level is locked.
-    engine::Text* CurrentLevelCost = nullptr;
-    engine::Text* CurrentCostumeCost = nullptr;            ///< Price of the browsed costume. Level data.
-    engine::Text* CurrentHairCost = nullptr;               ///< Price of the browsed hair style. Level data.
-    engine::Button* CostumeButton = nullptr;               ///< Buys the browsed costume; interactable while locked.
-    engine::Button* HairButton = nullptr;                  ///< Buys the browsed hair style; interactable while locked.
+    engine::Ref<engine::Text> CurrentLevelCost;
+    engine::Ref<engine::Text> CurrentCostumeCost;            ///< Price of the browsed costume. Level data.
+    engine::Ref<engine::Text> CurrentHairCost;               ///< Price of the browsed hair style. Level data.
+    engine::Ref<engine::Button> CostumeButton;               ///< Buys the browsed costume; interactable while locked.
+    engine::Ref<engine::Button> HairButton;                  ///< Buys the browsed hair style; interactable while locked.
     /// The material whose main texture is the costume, shared with the level's player. Level data.
     engine::Material* CharacterMaterial = nullptr;
-    engine::GameObject* Hair = nullptr;                    ///< The menu model's hair; its MeshFilter shows a style.
+    engine::Ref<engine::GameObject> Hair;                    ///< The menu model's hair; its MeshFilter shows a style.
     /// Shows the name of the browsed level, every frame; optional (the carousel alone shows it without).
-    engine::Text* LevelTitle = nullptr;
+    engine::Ref<engine::Text> LevelTitle;
     std::vector<std::string> LevelNames;                   ///< Name per level, index order. Level data.
 
     // ---- Menu operations (GameController_menu.cpp).

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "account/AccountTypes.h"
 #include "engine/anim/AnimTypes.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/core/Engine.h"
@@ -42,6 +43,7 @@ bool installGameContent(engine::Engine& engine, std::string& error) {
     registerEngineTypes();
     registerLevelTypes(engine::TypeRegistry::global());
     registerFrontendTypes(engine::TypeRegistry::global());
+    registerAccountTypes(engine::TypeRegistry::global());
     engine::AssetRegistry& assets = engine::AssetRegistry::of(engine);
     assets.setContentRoot(gameContentRoot());
     engine::SceneLoader::install(engine);

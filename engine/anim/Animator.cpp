@@ -255,7 +255,11 @@ bool Animator::fireEvents(float before, float now) {
                 // The operation may have switched the object off or moved the animator to another state.
                 if (!isActiveAndEnabled() || entries_ != entry || bound_ != controller) return false;
             }
-            if (!received && std::find(warned_.begin(), warned_.end(), "event:" + ev.op) == warned_.end()) {
+            // Looked up without building the key: an event nobody receives fires again and again.
+            const auto sameKey = [&ev](const std::string& w) {
+                return w.size() == 6 + ev.op.size() && w.compare(0, 6, "event:") == 0 && w.compare(6, std::string::npos, ev.op) == 0;
+            };
+            if (!received && std::none_of(warned_.begin(), warned_.end(), sameKey)) {
                 warned_.push_back("event:" + ev.op);
                 Log::get().warning("Animator on " + gameObject().path() + ": state \"" + s->name + "\" event " + ev.op +
                                    " has no receiver on the object");

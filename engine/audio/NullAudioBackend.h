@@ -15,6 +15,9 @@ class NullAudioBackend : public AudioBackend {
 public:
     struct OneShot { std::string clip; glm::vec3 position; float volume; };
 
+    /// The one-shot list takes its full room at once: a long run's first few hundred sounds do not grow it.
+    NullAudioBackend() { oneShots_.reserve(kKeptOneShots); }
+
     void play(VoiceId voice, const AudioClip& clip, float volume, bool loop, glm::vec3 position) override;
     void stop(VoiceId voice) override;
     bool isPlaying(VoiceId voice) const override;

@@ -17,7 +17,9 @@
 // Each phase walks a snapshot of the active components: one activated during a phase joins from the next
 // phase; one deactivated during a phase is skipped for the rest of it.
 #include <string>
+#include <string_view>
 
+#include "engine/core/Ref.h"
 #include "engine/core/TypeInfo.h"
 
 namespace engine {
@@ -27,7 +29,7 @@ class Transform;
 class Collider;
 class Engine;
 
-class Component : public Reflected {
+class Component : public Reflected, public RefTarget {
 public:
     Component() = default;
     Component(const Component&) = delete;
@@ -45,6 +47,16 @@ public:
     /// A component of type T on the same object, or null.
     template <class T> T* getComponent() const;
 
+    /// Whether `ref`, one of this component's references named `field`, was set to an object that has
+    /// been destroyed since. Following it is then a malformed level: the first time, this logs so (naming
+    /// the object, the type and the field) and clears `ref`, so the next look finds it plainly unset.
+    template <class T> bool reportDestroyed(Ref<T>& ref, std::string_view field) const {
+        if (!ref.dangling()) return false;
+        ref = nullptr;
+        logDestroyed(field);
+        return true;
+    }
+
     static constexpr const char* staticTypeName() { return "Component"; }
     static void describe(Schema<Component>& s);
 
@@ -61,6 +73,8 @@ protected:
     virtual void onDestroy() {}
 
 private:
+    void logDestroyed(std::string_view field) const;
+
     friend class Engine;
     friend class GameObject;
     friend struct Lifecycle;

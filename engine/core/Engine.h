@@ -76,14 +76,14 @@ public:
 
     /// The system of type S, made on first use.
     template <class S> S& system() {
-        for (auto& s : systems_) if (s.type == typeid(S)) return static_cast<S&>(*s.system);
+        for (auto& s : systems_) if (s.key == keyOf<S>()) return static_cast<S&>(*s.system);
         auto made = std::make_unique<S>();
         S& ref = *made;
-        systems_.push_back({typeid(S), std::move(made)});
+        systems_.push_back({keyOf<S>(), std::move(made)});
         return ref;
     }
     template <class S> S* findSystem() const {
-        for (auto& s : systems_) if (s.type == typeid(S)) return static_cast<S*>(s.system.get());
+        for (auto& s : systems_) if (s.key == keyOf<S>()) return static_cast<S*>(s.system.get());
         return nullptr;
     }
     template <class F> void forEachSystem(F&& f) { for (std::size_t i = 0; i < systems_.size(); ++i) f(*systems_[i].system); }
@@ -119,7 +119,13 @@ private:
     Random random_;
     Log log_;
 
-    struct SystemSlot { std::type_index type; std::unique_ptr<EngineSystem> system; };
+    // One address per system type: the lookups behind every agent and query compare it, where comparing
+    // type_index values compares mangled names on each miss.
+    template <class S> static const void* keyOf() {
+        static const char key = 0;
+        return &key;
+    }
+    struct SystemSlot { const void* key; std::unique_ptr<EngineSystem> system; };
     std::vector<SystemSlot> systems_;
 
     std::vector<Component*> live_;        ///< Active and enabled components in the order they went live; holes are null.

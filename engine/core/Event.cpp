@@ -8,14 +8,16 @@ namespace engine {
 
 void Event::invoke() const {
     for (const Binding& b : bindings) {
-        if (b.target == nullptr) {
-            Log::get().warning("event binding to " + b.component + "." + b.op + " has no target");
+        GameObject* target = b.target;
+        if (target == nullptr) {
+            Log::get().warning("event binding to " + b.component + "." + b.op +
+                               (b.target.dangling() ? ": its target has been destroyed" : " has no target"));
             continue;
         }
-        Component* c = b.target->getComponent(b.component);
+        Component* c = target->getComponent(b.component);
         const OpInfo* op = c != nullptr ? c->typeInfo().findOp(b.op) : nullptr;
         if (op == nullptr) {
-            Log::get().warning("event binding: " + b.target->path() + " has no operation " + b.component + "." + b.op);
+            Log::get().warning("event binding: " + target->path() + " has no operation " + b.component + "." + b.op);
             continue;
         }
         op->call(*c, b.arg);

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Ref.h"
 #include "engine/core/Value.h"
 
 namespace engine {
@@ -9,16 +10,17 @@ namespace engine {
 class GameObject;
 
 /// One binding of an event: the operation `op` of the component of type `component` on `target`,
-/// called with `arg` (ignored by operations without a parameter).
+/// called with `arg` (ignored by operations without a parameter). The target reads null once destroyed.
 struct Binding {
-    GameObject* target = nullptr;
+    Ref<GameObject> target;
     std::string component;
     std::string op;
     Value arg;
 };
 
 // An event that level data binds to operations (a button's click, say). Invoking it calls every binding
-// in order; a binding whose target, component or operation is missing is logged and skipped.
+// in order; a binding whose target (destroyed, say), component or operation is missing is logged and
+// skipped.
 class Event {
 public:
     std::vector<Binding> bindings;

@@ -35,7 +35,7 @@ void copyScalar(FieldKind kind, const FieldInfo& f, const void* from, void* to, 
         case FieldKind::Vec4: *static_cast<glm::vec4*>(to) = *static_cast<const glm::vec4*>(from); break;
         case FieldKind::Quat: *static_cast<glm::quat*>(to) = *static_cast<const glm::quat*>(from); break;
         case FieldKind::Object:
-            *static_cast<GameObject**>(to) = map.map(*static_cast<GameObject* const*>(from));
+            *static_cast<Ref<GameObject>*>(to) = map.map(static_cast<const Ref<GameObject>*>(from)->get());
             break;
         case FieldKind::Component:
         case FieldKind::Asset:

@@ -11,6 +11,9 @@ namespace engine {
 GameObject::GameObject(std::string name) : name_(std::move(name)), transform_(*this) {}
 
 GameObject::~GameObject() {
+    // References to the object and its components read null before any of it is torn down.
+    retireRefs();
+    for (auto& c : components_) c->retireRefs();
     // Children first, then our components: a child's component may still refer to ours while it goes.
     transform_.children_.clear();
     components_.clear();

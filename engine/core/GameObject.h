@@ -11,6 +11,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Transform.h"
 #include "engine/core/TypeInfo.h"
 
@@ -20,7 +21,7 @@ class Component;
 class Scene;
 struct TypeInfo;
 
-class GameObject {
+class GameObject : public RefTarget {
 public:
     explicit GameObject(std::string name = "GameObject");
     ~GameObject();

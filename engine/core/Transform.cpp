@@ -109,7 +109,7 @@ Transform& Transform::appendChild(std::unique_ptr<GameObject> child) {
     raw->transform_.parent_ = this;
     children_.push_back(std::move(child));
     raw->setSceneRecursive(owner_->scene());
-    touch();
+    raw->transform_.touch();
     raw->refreshHierarchy(raw->parentChainActive());
     return raw->transform_;
 }

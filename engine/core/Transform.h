@@ -77,6 +77,13 @@ public:
     /// A counter raised by every change of any transform's pose or parent; adapters that mirror poses
     /// (physics) compare it to skip work when nothing moved.
     static std::uint64_t changeStamp() { return stamp_; }
+    /// The value `changeStamp()` took at the last change of this transform's world pose: its own pose or
+    /// parent, or a parent's. Greater than a stamp read earlier exactly when the world pose may differ.
+    std::uint64_t poseStamp() const {
+        std::uint64_t s = changedAt_;
+        for (const Transform* t = parent_; t; t = t->parent_) s = t->changedAt_ > s ? t->changedAt_ : s;
+        return s;
+    }
 
     static glm::quat fromEuler(glm::vec3 degrees);
     static glm::vec3 toEuler(glm::quat q);
@@ -85,7 +92,7 @@ private:
     friend class GameObject;
     friend class Scene;
     friend class Engine;
-    static void touch() { ++stamp_; }
+    void touch() { changedAt_ = ++stamp_; }
 
     GameObject* owner_;
     Transform* parent_ = nullptr;
@@ -93,6 +100,7 @@ private:
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
+    std::uint64_t changedAt_ = 0;   ///< `stamp_` at this transform's last change of its own.
 
     static inline std::uint64_t stamp_ = 1;
 };

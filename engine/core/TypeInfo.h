@@ -26,6 +26,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "engine/core/Ref.h"
 #include "engine/core/Value.h"
 
 namespace engine {
@@ -45,9 +46,9 @@ public:
 
 enum class FieldKind {
     Bool, Int, Int64, Float, Double, String, Vec2, Vec3, Vec4, Quat,
-    Object,     ///< GameObject*: a scene object in the same file, or a prefab
-    Component,  ///< T* with T a component: the component of that type on the referenced object
-    Asset,      ///< T* with T an asset: a named asset
+    Object,     ///< Ref<GameObject>: a scene object in the same file, or a prefab
+    Component,  ///< Ref<T> with T a component: the component of that type on the referenced object
+    Asset,      ///< T* with T an asset: a named asset (assets outlive every scene)
     Event,      ///< engine::Event: bindings of the event to operations
     List,       ///< std::vector of one of the kinds above (not of lists, not of events)
 };
@@ -63,8 +64,8 @@ struct FieldInfo {
     /// A scene file must give it: a reference not null, a list, text or event not empty (see Schema::required).
     bool required = false;
 
-    // Pointer slots of Component and Asset kinds hold a T*; these read and write it as a Reflected*,
-    // refusing (returning false) a value of the wrong type.
+    // Slots of Component kind hold a Ref<T>, of Asset kind a T*; these read and write either as a
+    // Reflected*, refusing (returning false) a value of the wrong type.
     Reflected* (*getRef)(const void* slot) = nullptr;
     bool (*setRef)(void* slot, Reflected* value) = nullptr;
 
@@ -110,6 +111,8 @@ namespace detail {
 
 template <class T> struct IsVector : std::false_type {};
 template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type { using elem = T; };
+template <class T> struct IsRef : std::false_type {};
+template <class T> struct IsRef<Ref<T>> : std::true_type { using target = T; };
 
 template <class M>
 constexpr FieldKind scalarKind() {
@@ -126,37 +129,50 @@ constexpr FieldKind scalarKind() {
     else if constexpr (std::is_same_v<M, glm::vec3>) return FieldKind::Vec3;
     else if constexpr (std::is_same_v<M, glm::vec4>) return FieldKind::Vec4;
     else if constexpr (std::is_same_v<M, glm::quat>) return FieldKind::Quat;
-    else if constexpr (std::is_same_v<M, GameObject*>) return FieldKind::Object;
+    else if constexpr (std::is_same_v<M, Ref<GameObject>>) return FieldKind::Object;
     else if constexpr (std::is_same_v<M, Event>) return FieldKind::Event;
-    else if constexpr (std::is_pointer_v<M>) {
-        using P = std::remove_pointer_t<M>;
-        if constexpr (std::is_base_of_v<Component, P>) return FieldKind::Component;
-        else if constexpr (std::is_base_of_v<Asset, P>) return FieldKind::Asset;
-        else static_assert(sizeof(P) == 0, "a reflected pointer must point to a GameObject, a component or an asset");
+    else if constexpr (IsRef<M>::value) {
+        static_assert(std::is_base_of_v<Component, typename IsRef<M>::target>,
+                      "a reflected Ref must point to a GameObject or a component");
+        return FieldKind::Component;
+    } else if constexpr (std::is_pointer_v<M>) {
+        static_assert(std::is_base_of_v<Asset, std::remove_pointer_t<M>>,
+                      "a reflected pointer must point to an asset; a reference to a scene object or a component "
+                      "is an engine::Ref<T>, which reads null once its target is destroyed");
+        return FieldKind::Asset;
     } else {
         static_assert(sizeof(M) == 0, "this field type cannot be reflected");
     }
 }
 
-template <class P>
-Reflected* getRef(const void* slot) { return *static_cast<P* const*>(slot); }
+/// S is the slot type: P* for an asset, Ref<P> for a component.
+template <class P, class S>
+Reflected* getRef(const void* slot) {
+    P* p = *static_cast<const S*>(slot);
+    return p;
+}
 
-template <class P>
+template <class P, class S>
 bool setRef(void* slot, Reflected* value) {
-    if (value == nullptr) { *static_cast<P**>(slot) = nullptr; return true; }
+    if (value == nullptr) { *static_cast<S*>(slot) = nullptr; return true; }
     P* typed = dynamic_cast<P*>(value);
     if (typed == nullptr) return false;
-    *static_cast<P**>(slot) = typed;
+    *static_cast<S*>(slot) = typed;
     return true;
 }
 
 template <class M>
 void fillSlot(FieldInfo& f) {
-    if constexpr (std::is_pointer_v<M> && !std::is_same_v<M, GameObject*>) {
+    if constexpr (IsRef<M>::value && !std::is_same_v<M, Ref<GameObject>>) {
+        using P = typename IsRef<M>::target;
+        f.refType = &typeOf<P>;
+        f.getRef = &getRef<P, M>;
+        f.setRef = &setRef<P, M>;
+    } else if constexpr (std::is_pointer_v<M> && std::is_base_of_v<Asset, std::remove_pointer_t<M>>) {
         using P = std::remove_pointer_t<M>;
         f.refType = &typeOf<P>;
-        f.getRef = &getRef<P>;
-        f.setRef = &setRef<P>;
+        f.getRef = &getRef<P, M>;
+        f.setRef = &setRef<P, M>;
     }
 }
 

@@ -5,13 +5,17 @@
 
 #include <glm/vec3.hpp>
 
+#include "engine/core/Ref.h"
+
 namespace engine {
 
 class GameObject;
+class Component;
 class Reflected;
 
 // A value passed to or returned from a reflected operation: by bindings (a button's click with its
-// argument), animation events, scheduled calls by name, and the console.
+// argument), animation events, scheduled calls by name, and the console. An object or component it holds
+// reads null once destroyed, like any Ref.
 enum class ValueKind { None, Bool, Int, Float, String, Vec3, Object, Ref };
 
 class Value {
@@ -25,10 +29,12 @@ public:
     Value(const char* s) : v_(std::string(s)) {}
     Value(std::string s) : v_(std::move(s)) {}
     Value(glm::vec3 v) : v_(v) {}
-    Value(GameObject* o) : v_(o) {}
-    Value(Reflected* r) : v_(r) {}
+    Value(GameObject* o);
+    Value(Reflected* r);
 
-    ValueKind kind() const { return static_cast<ValueKind>(v_.index()); }
+    ValueKind kind() const {
+        return v_.index() == kComponent ? ValueKind::Ref : static_cast<ValueKind>(v_.index());
+    }
     bool isNone() const { return kind() == ValueKind::None; }
 
     // Conversions used when an operation's parameter type differs from the value given: numbers and
@@ -44,7 +50,11 @@ public:
     bool operator==(const Value& o) const { return v_ == o.v_; }
 
 private:
-    std::variant<std::monostate, bool, std::int64_t, double, std::string, glm::vec3, GameObject*, Reflected*> v_;
+    /// The alternative holding a component (kind Ref, like the plain pointer an asset is held by).
+    static constexpr std::size_t kComponent = 8;
+    std::variant<std::monostate, bool, std::int64_t, double, std::string, glm::vec3, Ref<GameObject>, Reflected*,
+                 Ref<Component>>
+        v_;
 };
 
 }  // namespace engine

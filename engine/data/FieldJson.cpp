@@ -262,7 +262,7 @@ void store(FieldKind kind, const FieldInfo& f, void* slot, Scalar& s) {
         case FieldKind::Vec3: *static_cast<glm::vec3*>(slot) = std::get<glm::vec3>(s); break;
         case FieldKind::Vec4: *static_cast<glm::vec4*>(slot) = std::get<glm::vec4>(s); break;
         case FieldKind::Quat: *static_cast<glm::quat*>(slot) = std::get<glm::quat>(s); break;
-        case FieldKind::Object: *static_cast<GameObject**>(slot) = std::get<GameObject*>(s); break;
+        case FieldKind::Object: *static_cast<Ref<GameObject>*>(slot) = std::get<GameObject*>(s); break;
         case FieldKind::Component:
         case FieldKind::Asset: f.setRef(slot, std::get<Reflected*>(s)); break;
         case FieldKind::Event: *static_cast<Event*>(slot) = std::move(std::get<Event>(s)); break;
@@ -292,8 +292,10 @@ bool readEvent(const json& j, RefResolver& refs, Event& out, std::string& error)
         }
         Binding made;
         std::string why;
-        if (!readObjectRef(b["target"], refs, "target", made.target, why)) { error = at + why; return false; }
-        if (!made.target) { error = at + "the target is null"; return false; }
+        GameObject* target = nullptr;
+        if (!readObjectRef(b["target"], refs, "target", target, why)) { error = at + why; return false; }
+        if (!target) { error = at + "the target is null"; return false; }
+        made.target = target;
         if (!b["component"].is_string()) {
             error = at + "component: " + expected("type name", b["component"]);
             return false;
@@ -308,8 +310,8 @@ bool readEvent(const json& j, RefResolver& refs, Event& out, std::string& error)
         }
         const OpInfo* op = type->findOp(made.op);
         if (!op) { error = at + type->name + " has no operation " + inQuotes(made.op); return false; }
-        if (!made.target->getComponent(*type)) {
-            error = at + "target " + inQuotes(made.target->path()) + " has no component " + inQuotes(type->name);
+        if (!target->getComponent(*type)) {
+            error = at + "target " + inQuotes(target->path()) + " has no component " + inQuotes(type->name);
             return false;
         }
         if (op->arg == ValueKind::None) {
@@ -365,7 +367,7 @@ json scalarJson(FieldKind kind, const FieldInfo& f, const void* slot) {
             const glm::vec3 e = Transform::toEuler(*static_cast<const glm::quat*>(slot));
             return floatsJson<3>(&e.x);
         }
-        case FieldKind::Object: return objectRefJson(*static_cast<GameObject* const*>(slot));
+        case FieldKind::Object: return objectRefJson(static_cast<const Ref<GameObject>*>(slot)->get());
         case FieldKind::Component: {
             auto* c = dynamic_cast<Component*>(f.getRef(slot));
             return c ? objectRefJson(&c->gameObject()) : json(nullptr);

@@ -19,7 +19,7 @@ public:
     float speed = 1.0f;               ///< A real number to try float fields [any].
     std::string label;                ///< What Label answers.
     glm::vec3 offset{0.0f};           ///< A vector to try 3-vector fields [world units].
-    GameObject* target = nullptr;     ///< An object reference to try {"ref"} and {"prefab"} forms.
+    Ref<GameObject> target;           ///< An object reference to try {"ref"} and {"prefab"} forms.
     std::vector<int> numbers;         ///< A list to try list fields.
     Event onPoke;                     ///< Invoked by Poke, before the count rises.
 

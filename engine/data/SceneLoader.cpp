@@ -348,7 +348,7 @@ void FileLoad::applyFields() {
 std::string missing(const FieldInfo& f, const Reflected& owner) {
     const void* slot = f.in(owner);
     switch (f.kind) {
-        case FieldKind::Object: return *static_cast<GameObject* const*>(slot) == nullptr ? "null" : "";
+        case FieldKind::Object: return static_cast<const Ref<GameObject>*>(slot)->get() == nullptr ? "null" : "";
         case FieldKind::Component:
         case FieldKind::Asset: return f.getRef(slot) == nullptr ? "null" : "";
         case FieldKind::String: return static_cast<const std::string*>(slot)->empty() ? "empty" : "";

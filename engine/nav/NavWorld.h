@@ -68,8 +68,8 @@ public:
     /// Agents currently in the crowd.
     int crowdSize() const;
 
-    /// Heap allocations made by the navigation library since the process started; benchmarks and tests
-    /// read it to check that steady-state frames allocate nothing.
+    /// Blocks the navigation library has asked for since the process started (recycled ones or new ones
+    /// from the program's operator new); tests read it to check that steady-state frames ask for none.
     static std::uint64_t libraryAllocations();
 
     // EngineSystem

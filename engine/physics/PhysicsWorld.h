@@ -13,19 +13,24 @@
 //      at the previous step. A trigger pair (either side a trigger) calls onTriggerEnter, a solid pair
 //      onCollisionEnter, on every component of both objects that are still active, side A first.
 //      Only pairs where at least one side moves (a Rigidbody, a CharacterMover or a NavMeshAgent on the
-//      object or a parent) ever touch; colliders of one moving object never meet each other.
+//      object or a parent) ever touch; colliders of one moving object never meet each other, and the
+//      solids of two navigation agents never meet (the crowd keeps agents apart; their pairs would
+//      grow with the square of a packed crowd).
 //
 // Queries (`raycast`, `overlapSphere`, `moveCharacter`) first bring changed transforms over, so an object
 // moved by code is where the next query looks. Rays and overlaps pick candidates from Bullet's bounds
 // trees and test the primitives exactly; the mover sweeps with Bullet.
 //
-// Steps and queries do not allocate once the world has seen its largest scene. What does: a collider's
-// first enable, a Rigidbody's enable, a shape that changes size, and a Rigidbody made of two or more
-// solid colliders (Bullet's compound pairs allocate each step they touch something).
+// Steps and queries do not allocate once the world has seen its largest scene. What does: the first
+// enable of a collider or Rigidbody made after its scene loaded (those of a loading scene, inactive ones
+// included, are made at the load), a shape that changes size, and a
+// Rigidbody made of two or more solid colliders (Bullet's compound pairs allocate each step they touch
+// something).
 //
 // The world owns every Bullet object and shape; it borrows the components, which tell it when they
 // come and go (Collider, Rigidbody, CharacterMover call the private hooks below).
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -40,6 +45,7 @@ namespace engine {
 class Collider;
 class GameObject;
 class Rigidbody;
+class Scene;
 
 class PhysicsWorld : public EngineSystem {
 public:
@@ -49,6 +55,8 @@ public:
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
     void fixedStep(float dt) override;
+    /// Makes the Bullet side of the scene's colliders and bodies, inactive ones included.
+    void sceneLoaded(Scene& scene) override;
 
     /// [world units / second^2]; (0, -9.81, 0) at first.
     glm::vec3 gravity() const;
@@ -69,6 +77,10 @@ public:
     std::size_t enabledColliderCount() const;
     /// Rigidbodies in the world.
     std::size_t bodyCount() const;
+
+    /// Blocks the physics library has asked for since the process started (recycled ones or new ones from
+    /// the program's operator new); tests read it to check that steady-state steps ask for none.
+    static std::uint64_t libraryAllocations();
 
 private:
     friend class Collider;

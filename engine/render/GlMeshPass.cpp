@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GlFrame.h"
+#include "engine/render/GlInstanceBatch.h"
 #include "engine/render/GlResourceCache.h"
 #include "engine/render/GlShaderSources.h"
 #include "engine/render/Material.h"
@@ -72,6 +73,47 @@ void GlMeshPass::draw(const Camera& camera, const glm::mat4& viewProj, const glm
     glCullFace(GL_BACK);
     bool blending = false;
     const float density = std::max(settings.texelsPerUnit, 1e-3f);
+    // The material's uniforms, shared by the copies of a run.
+    auto setMaterial = [&](const GlSceneList::MeshItem& item) {
+        // The camera mirrors the view (Camera.h), so front faces arrive clockwise; a mirroring model
+        // matrix turns them round once more.
+        glFrontFace(item.mirrored ? GL_CCW : GL_CW);
+        const Material& m = *item.material;
+        const Texture* tex = m.mainTexture;
+        program_.set("uColor", m.color);
+        program_.set("uLit", item.lit ? 1 : 0);
+        program_.set("uBoxMap", item.lit && tex ? 1 : 0);
+        if (item.lit && tex) {
+            program_.set("uMeshMin", item.buffers->boundsMin);
+            program_.set("uMeshSize", item.buffers->boundsSize);
+            program_.set("uRepeat", glm::vec2(std::max(tex->width, 1), std::max(tex->height, 1)) / density);
+        }
+        glBindTexture(GL_TEXTURE_2D, frame.cache.texture(tex));
+    };
+    program_.set("uInstanced", 0);
+    if (settings.instancing) {
+        // A crowd goes first, a run a kind: its copies stand on the floor, so the floor's hidden pixels
+        // still fail the depth test; the translucent stay out, as they need their order.
+        batch_.take(order_, [&](std::size_t i) {
+            const GlSceneList::MeshItem& m = items[i];
+            return m.translucent ? GlInstanceBatch::Key{}
+                                 : GlInstanceBatch::Key{m.buffers->vertexArray, m.material, m.mirrored};
+        });
+        for (std::size_t i : batch_.indices()) {
+            batch_.instances().push_back({items[i].model, items[i].renderer->transform().lossyScale()});
+        }
+        batch_.upload();
+        program_.set("uInstanced", 1);
+        for (const GlInstanceBatch::Run& run : batch_.runs()) {
+            const GlSceneList::MeshItem& first = items[batch_.indices()[run.first]];
+            setMaterial(first);
+            batch_.draw(run, first.buffers->vertexArray, first.buffers->indexCount);
+            frame.stats.meshDraws += run.count;
+            frame.stats.triangles += run.count * static_cast<std::size_t>(first.buffers->indexCount / 3);
+            ++frame.stats.instancedDraws;
+        }
+        program_.set("uInstanced", 0);
+    }
     for (std::size_t index : order_) {
         const GlSceneList::MeshItem& item = items[index];
         if (item.translucent != blending) {
@@ -80,23 +122,10 @@ void GlMeshPass::draw(const Camera& camera, const glm::mat4& viewProj, const glm
             else glDisable(GL_BLEND);
             glDepthMask(blending ? GL_FALSE : GL_TRUE);
         }
-        // The camera mirrors the view (Camera.h), so front faces arrive clockwise; a mirroring model
-        // matrix turns them round once more.
-        glFrontFace(item.mirrored ? GL_CCW : GL_CW);
-        const Material& m = *item.material;
-        const Texture* tex = m.mainTexture;
+        setMaterial(item);
         program_.set("uModel", item.model);
         program_.set("uNormalMat", glm::transpose(glm::inverse(glm::mat3(item.model))));
-        program_.set("uColor", m.color);
-        program_.set("uLit", item.lit ? 1 : 0);
-        program_.set("uBoxMap", item.lit && tex ? 1 : 0);
-        if (item.lit && tex) {
-            program_.set("uMeshMin", item.buffers->boundsMin);
-            program_.set("uMeshSize", item.buffers->boundsSize);
-            program_.set("uScale", item.renderer->transform().lossyScale());
-            program_.set("uRepeat", glm::vec2(std::max(tex->width, 1), std::max(tex->height, 1)) / density);
-        }
-        glBindTexture(GL_TEXTURE_2D, frame.cache.texture(tex));
+        if (item.lit && item.material->mainTexture) program_.set("uScale", item.renderer->transform().lossyScale());
         glBindVertexArray(item.buffers->vertexArray);
         glDrawElements(GL_TRIANGLES, item.buffers->indexCount, GL_UNSIGNED_INT, nullptr);
         ++frame.stats.meshDraws;

@@ -5,6 +5,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include "engine/render/GlInstanceBatch.h"
 #include "engine/render/GlProgram.h"
 #include "engine/render/GlSceneList.h"
 
@@ -14,8 +15,8 @@ class Camera;
 struct GlFrame;
 
 // The camera pass over meshes: what the view holds, opaque front to back, then translucent back to front,
-// lit by the sun and the sky/ground ambient with the shadow map, or unlit. One draw call a mesh; drawing
-// many copies of one mesh at once would start here. Private to the GL backend. Owns its program; the
+// lit by the sun and the sky/ground ambient with the shadow map, or unlit. Copies of one mesh in one material
+// (a crowd) go in one instanced call each (GlInstanceBatch); the rest one call a mesh. Private to the GL backend. Owns its program; the
 // context must be current whenever it is used or destroyed.
 class GlMeshPass {
 public:
@@ -28,6 +29,7 @@ public:
 
 private:
     GlProgram program_;
+    GlInstanceBatch batch_;
     std::vector<std::size_t> order_;
 };
 

@@ -55,14 +55,17 @@ public:
         float texelsPerUnit = 16.0f;                     ///< Texture density of lit materials [texels / world unit, > 0].
         float minLinePixels = 2.0f;                      ///< Lines are never thinner on screen [pixels, >= 0].
         float minParticlePixels = 3.0f;                  ///< Particles are never smaller on screen [pixels, >= 0].
+        /// Draws the copies of one mesh in one material (a crowd) in one instanced call (GlInstanceBatch).
+        bool instancing = true;
     };
 
     /// What the last frame drew.
     struct FrameStats {
         std::size_t cameras = 0;         ///< Cameras drawn.
-        std::size_t meshDraws = 0;       ///< Mesh draw calls of the camera passes.
+        std::size_t meshDraws = 0;       ///< Meshes drawn by the camera passes (an instanced call draws many).
+        std::size_t instancedDraws = 0;  ///< Instanced calls among them, each a run of copies.
         std::size_t culled = 0;          ///< Meshes outside a camera's view.
-        std::size_t shadowDraws = 0;     ///< Mesh draw calls into the shadow map.
+        std::size_t shadowDraws = 0;     ///< Meshes drawn into the shadow map.
         std::size_t triangles = 0;       ///< Mesh triangles of the camera passes.
         std::size_t particles = 0;       ///< Particles drawn.
         std::size_t lineSegments = 0;    ///< Line segments drawn.

@@ -40,8 +40,12 @@ const char* const kStandardVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
+layout(location = 3) in mat4 aModel;   // per instance while uInstanced is 1 (GlInstanceBatch)
+layout(location = 7) in vec3 aScale;
+uniform int uInstanced;
 uniform mat4 uModel;
 uniform mat3 uNormalMat;
+uniform vec3 uScale;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 uniform float uNormalOffset;
@@ -53,10 +57,13 @@ out vec2 vUv;
 out vec3 vLocal;
 out vec3 vLocalNormal;
 out vec4 vLightPos;
+flat out vec3 vScale;   // one value a mesh: the repeats per face must not vary across it
 void main() {
-    vec4 world = uModel * vec4(aPos, 1.0);
+    mat4 model = uInstanced == 1 ? aModel : uModel;
+    vec4 world = model * vec4(aPos, 1.0);
     vWorld = world.xyz;
-    vNormal = normalize(uNormalMat * aNormal);
+    vNormal = normalize((uInstanced == 1 ? transpose(inverse(mat3(model))) : uNormalMat) * aNormal);
+    vScale = uInstanced == 1 ? aScale : uScale;
     vUv = aUv;
     vLocal = aPos;
     vLocalNormal = aNormal;
@@ -75,6 +82,7 @@ in vec2 vUv;
 in vec3 vLocal;
 in vec3 vLocalNormal;
 in vec4 vLightPos;
+flat in vec3 vScale;
 in float vDepth;
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadowMap;
@@ -83,7 +91,6 @@ uniform int uLit;
 uniform int uBoxMap;
 uniform vec3 uMeshMin;
 uniform vec3 uMeshSize;
-uniform vec3 uScale;
 uniform vec2 uRepeat;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
@@ -98,7 +105,7 @@ out vec4 oColor;
 
 vec2 boxUv() {
     vec3 f = (vLocal - uMeshMin) / max(uMeshSize, vec3(1e-5));
-    vec3 ext = uMeshSize * uScale;
+    vec3 ext = uMeshSize * vScale;
     vec3 a = abs(vLocalNormal);
     vec2 c;
     vec2 e;
@@ -138,8 +145,11 @@ void main() {
 
 const char* const kShadowVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
+layout(location = 3) in mat4 aModel;   // per instance while uInstanced is 1 (GlInstanceBatch)
+uniform int uInstanced;
 uniform mat4 uMvp;
-void main() { gl_Position = uMvp * vec4(aPos, 1.0); }
+uniform mat4 uLightViewProj;
+void main() { gl_Position = (uInstanced == 1 ? uLightViewProj * aModel : uMvp) * vec4(aPos, 1.0); }
 )";
 
 const char* const kShadowFs = R"(#version 330 core

@@ -127,8 +127,28 @@ void GlShadowPass::draw(const glm::mat4& lightViewProj, const std::vector<GlScen
     // Nothing at or below the floor can shade anything above it; the floor itself covering the whole map
     // would be most of the pass's cost.
     const float floorTop = frame.settings.groundHeight + 1e-3f;
-    for (const GlSceneList::MeshItem& item : items) {
-        if (item.translucent || item.top <= floorTop || !light.sees(item.center, item.radius)) continue;
+    order_.clear();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const GlSceneList::MeshItem& item = items[i];
+        if (!item.translucent && item.top > floorTop && light.sees(item.center, item.radius)) order_.push_back(i);
+    }
+    program_.set("uInstanced", 0);
+    if (frame.settings.instancing) {
+        // Depth alone: copies of one mesh go together whatever their materials.
+        batch_.take(order_, [&](std::size_t i) { return GlInstanceBatch::Key{items[i].buffers->vertexArray, nullptr, false}; });
+        for (std::size_t i : batch_.indices()) batch_.instances().push_back({items[i].model, glm::vec3(1.0f)});
+        batch_.upload();
+        program_.set("uLightViewProj", lightViewProj);
+        program_.set("uInstanced", 1);
+        for (const GlInstanceBatch::Run& run : batch_.runs()) {
+            const GlSceneList::MeshItem& first = items[batch_.indices()[run.first]];
+            batch_.draw(run, first.buffers->vertexArray, first.buffers->indexCount);
+            frame.stats.shadowDraws += run.count;
+        }
+        program_.set("uInstanced", 0);
+    }
+    for (std::size_t index : order_) {
+        const GlSceneList::MeshItem& item = items[index];
         program_.set("uMvp", lightViewProj * item.model);
         glBindVertexArray(item.buffers->vertexArray);
         glDrawElements(GL_TRIANGLES, item.buffers->indexCount, GL_UNSIGNED_INT, nullptr);

@@ -4,6 +4,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include "engine/render/GlInstanceBatch.h"
 #include "engine/render/GlProgram.h"
 #include "engine/render/GlSceneList.h"
 
@@ -36,6 +37,8 @@ public:
 
 private:
     GlProgram program_;
+    GlInstanceBatch batch_;
+    std::vector<std::size_t> order_;
     unsigned int framebuffer_ = 0, texture_ = 0;
     int size_ = 0;
 };

@@ -15,7 +15,7 @@ class Selectable;
 class EventSystem : public Component {
     HORDE_TYPE(EventSystem)
 public:
-    GameObject* firstSelected = nullptr;   ///< Selected when the system starts. Level data.
+    Ref<GameObject> firstSelected;         ///< Selected when the system starts. Level data.
 
     EventSystem();
     ~EventSystem() override;

@@ -274,9 +274,10 @@ void UiInputModule::pointerUp(int pointerId, glm::vec2 canvasPos) {
 
 void UiInputModule::runPendingClicks() {
     // Taken out first: a click may release or press pointers of its own (a screen that opens).
-    std::vector<std::pair<Selectable*, Pending>> clicks;
+    std::vector<std::pair<Ref<Selectable>, Pending>> clicks;
     clicks.swap(pendingClicks_);
-    for (const auto& [control, what] : clicks) {
+    for (const auto& [pending, what] : clicks) {
+        Selectable* control = pending;
         if (!live(control)) continue;
         auto* button = dynamic_cast<Button*>(control);
         if (what == Pending::Press) { if (button) button->press(); continue; }

@@ -75,8 +75,8 @@ protected:
 private:
     struct Hold {
         int pointer = 0;
-        Selectable* control = nullptr;   ///< Pressed control, or null.
-        OnScreenStick* stick = nullptr;  ///< Dragged stick, or null.
+        Ref<Selectable> control;         ///< Pressed control, or null (also once destroyed).
+        Ref<OnScreenStick> stick;        ///< Dragged stick, or null (also once destroyed).
     };
 
     EventSystem* ownSystem() const;
@@ -94,8 +94,8 @@ private:
     int axisDirection_ = -1;   ///< Direction the axes pushed last frame (a MoveDirection), -1 for none.
     std::vector<Hold> holds_;
     enum class Pending { Press, Release, Click };
-    /// Pointer results to run in the next update, in order. Borrowed.
-    std::vector<std::pair<Selectable*, Pending>> pendingClicks_;
+    /// Pointer results to run in the next update, in order; a control destroyed meanwhile reads null.
+    std::vector<std::pair<Ref<Selectable>, Pending>> pendingClicks_;
 };
 
 }  // namespace engine

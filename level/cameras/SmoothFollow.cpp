@@ -28,9 +28,13 @@ float SmoothFollow::lerpAngle(float from, float to, float t) {
 void SmoothFollow::onStart() { height = 25.0f; }
 
 void SmoothFollow::lateUpdate() {
-    if (!target) return;
+    engine::GameObject* followed = target;
+    if (!followed) {
+        reportDestroyed(target, "target");
+        return;
+    }
     engine::Transform& cam = transform();
-    const engine::Transform& t = target->transform();
+    const engine::Transform& t = followed->transform();
     const float dt = engine::Time::get().deltaTime();
 
     const float wantedHeading = t.eulerAngles().y;

@@ -8,7 +8,7 @@
 class SmoothFollow : public engine::Behaviour {
     HORDE_TYPE(SmoothFollow)
 public:
-    engine::GameObject* target = nullptr;   ///< What the camera follows (the character). Level data.
+    engine::Ref<engine::GameObject> target; ///< What the camera follows (the character). Level data.
     float distance = 10.0f;                 ///< Horizontal distance behind the target [world units].
     float height = 5.0f;                    ///< Height above the target [world units]; 25 from start on.
     float heightDamping = 2.0f;             ///< Height smoothing rate [per second].

@@ -26,8 +26,12 @@ void smoothFollowWithBumper::onLoad() {
 }
 
 void smoothFollowWithBumper::fixedUpdate() {
-    if (!target) return;
-    const engine::Transform& t = target->transform();
+    engine::GameObject* followed = target;
+    if (!followed) {
+        reportDestroyed(target, "target");
+        return;
+    }
+    const engine::Transform& t = followed->transform();
     engine::Transform& cam = transform();
     const float k = std::clamp(damping * engine::Time::get().deltaTime(), 0.0f, 1.0f);
 
@@ -35,7 +39,7 @@ void smoothFollowWithBumper::fixedUpdate() {
     const glm::vec3 back = -t.forward();
     const glm::vec3 origin = t.transformPoint(bumperRayOffset);
     engine::RaycastHit hit;
-    if (engine::Physics::raycast(origin, back, bumperDistanceCheck, hit) && &hit.collider->gameObject() != target) {
+    if (engine::Physics::raycast(origin, back, bumperDistanceCheck, hit) && &hit.collider->gameObject() != followed) {
         wanted.x = hit.point.x;
         wanted.z = hit.point.z;
         const float from = hit.point.y + bumperCameraHeight;

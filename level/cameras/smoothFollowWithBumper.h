@@ -16,7 +16,7 @@ protected:
     void fixedUpdate() override;
 
 private:
-    engine::GameObject* target = nullptr;       ///< What the camera follows. Level data.
+    engine::Ref<engine::GameObject> target;     ///< What the camera follows. Level data.
     float distance = 3.0f;                      ///< Behind the target, in its frame [world units].
     float height = 1.0f;                        ///< Above the target, in its frame [world units].
     float damping = 5.0f;                       ///< Position smoothing rate [per second].

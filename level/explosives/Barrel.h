@@ -12,9 +12,9 @@ class ParticleSystem;
 class Barrel : public engine::Behaviour {
     HORDE_TYPE(Barrel)
 public:
-    engine::GameObject* Explosion = nullptr;      ///< Explosion template, copied when none is idle. Level data.
+    engine::Ref<engine::GameObject> Explosion;    ///< Explosion template, copied when none is idle. Level data.
     float Range = 7.0f;                           ///< Radius of its explosion [world units, > 0]; set by the placer.
-    engine::GameObject* buildParticle = nullptr;  ///< Object whose particle effect plays on placement. Level data.
+    engine::Ref<engine::GameObject> buildParticle; ///< Object whose particle effect plays on placement. Level data.
 
     /// Makes the barrel block: navigation obstacle first, then the box collider.
     void enablecollider();

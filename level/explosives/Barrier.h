@@ -13,7 +13,7 @@ class Barrier : public engine::Behaviour {
     HORDE_TYPE(Barrier)
 public:
     /// Object whose particle effect plays on placement, damage and collapse. Level data.
-    engine::GameObject* buildParticle = nullptr;
+    engine::Ref<engine::GameObject> buildParticle;
     float Health = 10.0f;                         ///< Hit points; collapses below 0 [hit points].
 
     /// Makes the barrier block: navigation obstacle first, then the box collider.

@@ -6,7 +6,7 @@
 class Mine : public engine::Behaviour {
     HORDE_TYPE(Mine)
 public:
-    engine::GameObject* Explosion = nullptr;  ///< Explosion template, copied when the pool has none idle. Level data.
+    engine::Ref<engine::GameObject> Explosion; ///< Explosion template, copied when the pool has none idle. Level data.
     float Range = 7.0f;                       ///< Radius given to its explosion [world units, > 0]; set by the placer.
 
     static void describe(engine::Schema<Mine>& s);

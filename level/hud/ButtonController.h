@@ -31,18 +31,18 @@ class gunScript;
 class ButtonController : public engine::Behaviour {
     HORDE_TYPE(ButtonController)
 public:
-    engine::GameObject* GameOverScreenObject = nullptr;  ///< The game-over and pause screen; found on load by name.
-    std::vector<engine::GameObject*> GunButtons;         ///< Weapon buttons in cycling order, pistol first. Level data.
-    engine::GameObject* GranadeButtons = nullptr;        ///< The grenade button. Level data.
-    engine::GameObject* Player = nullptr;                ///< The gun object "BulletSpawn"; found on load by name.
-    engine::GameObject* UpgradeText = nullptr;           ///< Text and Animator (trigger "Upgrade") of the messages. Level data.
+    engine::Ref<engine::GameObject> GameOverScreenObject; ///< The game-over and pause screen; found on load by name.
+    std::vector<engine::Ref<engine::GameObject>> GunButtons; ///< Weapon buttons in cycling order, pistol first. Level data.
+    engine::Ref<engine::GameObject> GranadeButtons;      ///< The grenade button. Level data.
+    engine::Ref<engine::GameObject> Player;              ///< The gun object "BulletSpawn"; found on load by name.
+    engine::Ref<engine::GameObject> UpgradeText;         ///< Text and Animator (trigger "Upgrade") of the messages. Level data.
     /// The button the arrows last reached [-1 = grenade, 0 .. GunButtons length - 1].
     int currentSelectedWeapon = 0;
     bool tappedOnceLeft = false;                         ///< A left tap waits for its second [<= 0.5 s of game time].
     bool tappedOnceRight = false;                        ///< A right tap waits for its second [<= 0.5 s of game time].
     /// Marks the held weapon (`weaponType` of the gun): moved under that weapon's button as its last
     /// child, hidden while no button stands for the weapon. Level data; optional.
-    engine::GameObject* HeldWeaponMark = nullptr;
+    engine::Ref<engine::GameObject> HeldWeaponMark;
 
     /// Makes a button the UI selection (-1 the grenade button, else the weapon button at `i`); no click.
     void WeaponSelect(int i);

@@ -16,18 +16,18 @@ class Text;
 class GameOverScreen : public engine::Behaviour {
     HORDE_TYPE(GameOverScreen)
 public:
-    engine::GameObject* DefaultButton = nullptr;     ///< Gets the UI selection when the screen opens. Level data.
-    engine::Text* Title = nullptr;                   ///< "Pause" or "GameOver". Level data.
-    engine::Text* HighestCombo = nullptr;            ///< The level's best combo. Level data.
-    engine::Text* Score = nullptr;                   ///< The level's score. Level data.
+    engine::Ref<engine::GameObject> DefaultButton;   ///< Gets the UI selection when the screen opens. Level data.
+    engine::Ref<engine::Text> Title;                 ///< "Pause" or "GameOver". Level data.
+    engine::Ref<engine::Text> HighestCombo;          ///< The level's best combo. Level data.
+    engine::Ref<engine::Text> Score;                 ///< The level's score. Level data.
     /// Label of the restart/resume button, "Resume" or "Restart"; it also decides what the button does. Level data.
-    engine::Text* RestartAndResumeText = nullptr;
+    engine::Ref<engine::Text> RestartAndResumeText;
 
 private:
     bool firstenable = false;                        ///< The activation at level load has been seen.
     bool firstDisable = false;                       ///< The deactivation at level load has been seen.
-    engine::GameObject* UI1 = nullptr;               ///< The on-screen stick hidden while open; null when the level has none.
-    engine::GameObject* UI2 = nullptr;               ///< The button panel hidden while open; null when the level has none.
+    engine::Ref<engine::GameObject> UI1;             ///< The on-screen stick hidden while open; null when the level has none.
+    engine::Ref<engine::GameObject> UI2;             ///< The button panel hidden while open; null when the level has none.
 
 public:
     /// Resumes when the button reads "Resume", else reloads the active scene by its build index.

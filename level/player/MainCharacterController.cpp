@@ -135,7 +135,10 @@ void MainCharacterController::dealDamage(float damage) {
         invoke(&MainCharacterController::GameOver, kGameOverDelay);
         if (myAnimator) myAnimator->setBool("Dead", true);
     }
-    if (!HealthBar) return;
+    if (!HealthBar) {
+        reportDestroyed(HealthBar, "HealthBar");
+        return;
+    }
     if (auto* bar = HealthBar->getComponent<engine::Image>()) {
         bar->setFillAmount(1.0f - Health);
     } else {
@@ -154,6 +157,7 @@ void MainCharacterController::WeaponChange(int WeaponID) {
 
 void MainCharacterController::GameOver() {
     if (GAMEOVER) GAMEOVER->setActive(true);
+    else reportDestroyed(GAMEOVER, "GAMEOVER");
 }
 
 void MainCharacterController::recoveredFromStagger() { Staggered = false; }

@@ -18,18 +18,18 @@ class Animator;
 class MainCharacterController : public engine::Behaviour {
     HORDE_TYPE(MainCharacterController)
 public:
-    engine::GameObject* GAMEOVER = nullptr;  ///< The game-over and pause screen; found on start by name.
+    engine::Ref<engine::GameObject> GAMEOVER; ///< The game-over and pause screen; found on start by name.
     float speed = 6.0f;                      ///< Movement per physics step is speed x 0.5 [world units]. Level data.
 
 private:
     glm::vec3 moveDirection{0.0f};           ///< Direction of the last movement step (y always 0).
-    engine::Animator* myAnimator = nullptr;  ///< The character's own animator, found on start.
+    engine::Ref<engine::Animator> myAnimator; ///< The character's own animator, found on start.
 
 public:
-    engine::GameObject* Hair = nullptr;      ///< The hair model; its mesh becomes the chosen hair on start. Level data.
+    engine::Ref<engine::GameObject> Hair;    ///< The hair model; its mesh becomes the chosen hair on start. Level data.
     /// Damage taken [0.01 unhurt .. 1.0 dead]; never below 0.01, pinned at 1.0 by death.
     float Health = 0.01f;
-    engine::GameObject* HealthBar = nullptr; ///< Carries the Image whose fill shows 1 - Health. Level data.
+    engine::Ref<engine::GameObject> HealthBar; ///< Carries the Image whose fill shows 1 - Health. Level data.
 
 private:
     float tempH = 0.0f;                      ///< Last horizontal push snapped to -1, 0 or +1 (touch devices).

@@ -76,8 +76,9 @@ void ZombieSpawner::fixedUpdate() {
         Spawn();
     }
     // Scene files cannot leave it out (it is required); a spawner made in code without it shows nothing
-    // rather than logging fifty times a second.
-    if (inGameScoreText) inGameScoreText->text = "SCORE:\n" + std::to_string(GAME_SCORE);
+    // rather than logging fifty times a second; one destroyed since is logged once.
+    if (engine::Text* score = inGameScoreText) score->text = "SCORE:\n" + std::to_string(GAME_SCORE);
+    else reportDestroyed(inGameScoreText, "inGameScoreText");
 }
 
 void ZombieSpawner::SpawnWaves() {

@@ -23,14 +23,14 @@ public:
     int CurrentWave = 0;          ///< Number of the current wave [1 for the first, 0 before the start].
     int BeastZombies = 0;         ///< Beast divisor of the current wave; falls by one at each beast [>= 0].
     float currentComboPoint = 0.0f;   ///< The combo meter [>= 0].
-    engine::Slider* Combo = nullptr;              ///< Shows the meter's fractional part [0, 1). Level data.
-    engine::GameObject* ComboText = nullptr;      ///< Its Text shows the meter's whole part. Level data.
-    engine::GameObject* playerGun = nullptr;      ///< The gun object carrying gunScript. Level data.
+    engine::Ref<engine::Slider> Combo;            ///< Shows the meter's fractional part [0, 1). Level data.
+    engine::Ref<engine::GameObject> ComboText;    ///< Its Text shows the meter's whole part. Level data.
+    engine::Ref<engine::GameObject> playerGun;    ///< The gun object carrying gunScript. Level data.
     engine::Texture* EasyZombieTexture = nullptr; ///< This level's skin of ordinary zombies. Level data.
     engine::Texture* HardZombieTexture = nullptr; ///< This level's skin of beasts. Level data.
     engine::Material* EasyZombieMaterial = nullptr;  ///< Shared material of ordinary zombies. Level data.
     engine::Material* HardZombieMaterial = nullptr;  ///< Shared material of beasts. Level data.
-    engine::Text* inGameScoreText = nullptr;      ///< Shows the score each physics step. Level data.
+    engine::Ref<engine::Text> inGameScoreText;    ///< Shows the score each physics step. Level data.
     int GAME_SCORE = 0;           ///< The level's score [>= 0].
     int ZombiesKilled = 0;        ///< Kills over all levels: the stored count plus this level's kills.
 

@@ -7,7 +7,7 @@
 class Granade : public engine::Behaviour {
     HORDE_TYPE(Granade)
 public:
-    engine::GameObject* Explosion = nullptr;  ///< Explosion template, copied when the pool has none idle. Level data.
+    engine::Ref<engine::GameObject> Explosion; ///< Explosion template, copied when the pool has none idle. Level data.
     float Range = 7.0f;                       ///< Radius given to its explosion [world units, > 0]; set by the thrower.
 
     /// The fuse: deactivates the grenade, which goes out.

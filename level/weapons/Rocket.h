@@ -7,7 +7,7 @@
 class Rocket : public engine::Behaviour {
     HORDE_TYPE(Rocket)
 public:
-    engine::GameObject* Explosion = nullptr;  ///< Explosion template, copied when the pool has none idle. Level data.
+    engine::Ref<engine::GameObject> Explosion; ///< Explosion template, copied when the pool has none idle. Level data.
     float Range = 7.0f;                       ///< Radius of a pooled explosion [world units, > 0]; set by the gun.
     float curspeed = 2.0f;                    ///< Forward speed [world units / s, >= 0]; 2 again after each flight.
 

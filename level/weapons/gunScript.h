@@ -36,8 +36,8 @@ public:
     engine::AudioClip* weaponChangeAudio = nullptr;  ///< Played when the weapon kind changes. Level data.
 
 private:
-    engine::ParticleSystem* gunParticles = nullptr;  ///< The gun object's own muzzle effect, found on start.
-    engine::LineRenderer* gunLine = nullptr;         ///< The gun object's own shot line, found on start.
+    engine::Ref<engine::ParticleSystem> gunParticles; ///< The gun object's own muzzle effect, found on start.
+    engine::Ref<engine::LineRenderer> gunLine;       ///< The gun object's own shot line, found on start.
     engine::RaycastHit hit;                          ///< Result of this class's latest ray cast.
     float timer = 0.0f;                              ///< Since the last shot that went off [s of game time].
 
@@ -48,12 +48,12 @@ public:
     int Damage = 0;                    ///< Per hit of the current ray weapon.
     std::string weaponType = "Pistol"; ///< The current weapon kind.
 
-    engine::GameObject* Barrier = nullptr;       ///< Barrier template, copied when its pool is exhausted. Level data.
-    engine::GameObject* Barrel = nullptr;        ///< Barrel template. Level data.
-    engine::GameObject* Mine = nullptr;          ///< Mine template. Level data.
-    engine::GameObject* Rocket = nullptr;        ///< Rocket template. Level data.
-    engine::GameObject* GranadeSpawn = nullptr;  ///< Position and forward of thrown grenades. Level data.
-    engine::GameObject* GranadeObject = nullptr; ///< Grenade template. Level data.
+    engine::Ref<engine::GameObject> Barrier;     ///< Barrier template, copied when its pool is exhausted. Level data.
+    engine::Ref<engine::GameObject> Barrel;      ///< Barrel template. Level data.
+    engine::Ref<engine::GameObject> Mine;        ///< Mine template. Level data.
+    engine::Ref<engine::GameObject> Rocket;      ///< Rocket template. Level data.
+    engine::Ref<engine::GameObject> GranadeSpawn; ///< Position and forward of thrown grenades. Level data.
+    engine::Ref<engine::GameObject> GranadeObject; ///< Grenade template. Level data.
 
     // Ammunition and maxima [rounds, >= 0]; the level data gives a locked kind 0 rounds and a maximum.
     int Ammo_Granade = 0;
@@ -93,7 +93,7 @@ public:
     float Rocket_Fire_Rate = 2.5f;                    ///< [s, > 0]
 
     int UnlockedWeapons = 0;                     ///< Highest unlock index reached [0..6]: 1 Uzi .. 6 Rocket.
-    engine::GameObject* AmmoDisplay = nullptr;   ///< The HUD object (its ButtonController); set by the HUD on load.
+    engine::Ref<engine::GameObject> AmmoDisplay; ///< The HUD object (its ButtonController); set by the HUD on load.
 
 private:
     glm::vec3 originalPosition{0.0f};                     ///< Gun pose relative to its parent, kept on start.

@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/MalformedLevel.h"
 #include "engine/core/Time.h"
+#include "engine/core/Transform.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavMeshPath.h"
@@ -31,6 +32,12 @@ constexpr float kBeastSpeed = 3.5f;        // [world units / s]
 // Room for the corners of a re-plan's path, taken once: a path across the arena turns a few times, and a
 // path that grows its storage corner by corner would touch the heap again at every new longest path.
 constexpr std::size_t kPathCorners = 64;
+
+/// Turns `t` about the vertical toward `point`. The character's pivot stands higher than a zombie's, and
+/// a full look would tilt the zombie back, lift its re-targeting ray and shorten where its drops land.
+void faceLevel(engine::Transform& t, glm::vec3 point) {
+    t.lookAt({point.x, t.position().y, point.z});
+}
 
 }  // namespace
 
@@ -159,7 +166,12 @@ void enemyAi::update() {
         return;
     }
     if (agent->speed != EnemyMoveSpeed) agent->speed = EnemyMoveSpeed;
-    if (!Target) return;   // the activation could not find the player
+    if (!Target) {
+        // The activation could not find the player, or the player has been destroyed since: this step
+        // stops there, and a player still in the game is looked up once, to be followed from the next step.
+        if (reportDestroyed(Target, "Target")) Target = currentTarget = findPlayer();
+        return;
+    }
 
     // A barrier or barrel that has gone (collapsed, blown up) hands the zombie back to the player at once.
     if (currentTarget != Target && (!currentTarget || !currentTarget->activeInHierarchy())) {
@@ -176,7 +188,7 @@ void enemyAi::update() {
         if (glm::distance(transform().position(), goal) <= kStrikeReach &&
             agent->remainingDistance() <= agent->stoppingDistance &&
             engine::Time::get().time() > static_cast<double>(attackRepeatTime)) {
-            transform().lookAt(goal);
+            faceLevel(transform(), goal);
             if (myAnimator) myAnimator->setTrigger("Attack");
         }
     }
@@ -198,7 +210,7 @@ void enemyAi::replan() {
     engine::NavMesh::calculatePath(here, player, path);
     if (path.status != engine::NavMeshPathStatus::PathComplete) {
         engine::Log::get().info("PathBlocked");
-        transform().lookAt(player);
+        faceLevel(transform(), player);
         // From one unit ahead, so the ray does not start inside the zombie's own collider; the first thing
         // it meets decides, so a wall or another zombie in between means no new target.
         const glm::vec3 origin = here + transform().forward();

@@ -22,22 +22,22 @@ class ZombieSpawner;
 class enemyAi : public engine::Behaviour {
     HORDE_TYPE(enemyAi)
 public:
-    engine::GameObject* Target = nullptr;         ///< The player: the first object tagged "Player".
-    engine::GameObject* currentTarget = nullptr;  ///< What it walks to and strikes: the player, a barrier or a barrel.
+    engine::Ref<engine::GameObject> Target;       ///< The player: the first object tagged "Player".
+    engine::Ref<engine::GameObject> currentTarget; ///< What it walks to and strikes: the player, a barrier or a barrel.
     float Health = 1.0f;                          ///< Hit points; set on every spawn [dead at <= 0].
     glm::vec3 Spawn{0.0f};                        ///< Where it was last activated; put back there on return [world].
-    engine::GameObject* bloodParticle = nullptr;  ///< Its particle effect plays on a hit that does not kill. Level data.
-    engine::GameObject* deadParticle = nullptr;   ///< Its particle effect plays on death. Level data.
+    engine::Ref<engine::GameObject> bloodParticle; ///< Its particle effect plays on a hit that does not kill. Level data.
+    engine::Ref<engine::GameObject> deadParticle; ///< Its particle effect plays on death. Level data.
     float attackRepeatTime = 1.0f;                ///< No strike starts before the game clock passes this [s].
     float elapsed = 0.0f;                         ///< Re-plan clock: frame time summed while alive [s].
     float TimerNext = 10.0f;                      ///< Value of `elapsed` at which the next re-plan happens [s].
     float DefaultDamage = 0.2f;                   ///< Strike damage of an ordinary zombie [player damage level].
     float DefaultSPDamage = 0.3f;                 ///< Strike damage of a beast [player damage level].
     float DamageToDeal = 0.1f;                    ///< Strike damage in force; set on every spawn.
-    std::vector<engine::GameObject*> drops;       ///< Pickup templates; the first is the ammunition. Level data, >= 1.
+    std::vector<engine::Ref<engine::GameObject>> drops; ///< Pickup templates; the first is the ammunition. Level data, >= 1.
     std::vector<engine::Material*> characterMaterial;  ///< [0] ordinary, [1] beast. Level data, >= 2 entries.
-    engine::GameObject* Horns = nullptr;          ///< Shown on beasts only. Level data.
-    engine::GameObject* RockSpawn = nullptr;      ///< The rock's launch point. Level data.
+    engine::Ref<engine::GameObject> Horns;        ///< Shown on beasts only. Level data.
+    engine::Ref<engine::GameObject> RockSpawn;    ///< The rock's launch point. Level data.
     float EnemyMoveSpeed = 1.0f;                  ///< Walking speed; set on every spawn [world units / s].
 
     void BuildZombie(bool Beast);  ///< Sets it up for the spawner's current wave; right after activation.
@@ -66,8 +66,8 @@ private:
     /// Stops or plays the particle effect of `holder`, a level-data object named by `field`.
     void particles(engine::GameObject* holder, const char* field, bool play);
 
-    engine::NavMeshAgent* agent = nullptr;        ///< Its own navigation agent.
-    engine::Animator* myAnimator = nullptr;       ///< Its own animator.
+    engine::Ref<engine::NavMeshAgent> agent;      ///< Its own navigation agent.
+    engine::Ref<engine::Animator> myAnimator;     ///< Its own animator.
     bool forceDrop = false;                       ///< A beast: it always drops a pickup.
     engine::NavMeshPath replanPath_;              ///< Answer of the last re-plan's path query.
 };

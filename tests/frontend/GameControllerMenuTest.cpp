@@ -73,8 +73,8 @@ class Panels : public MenuScene {};
 TEST_F(Panels, EachOperationSwapsItsPanelsAndSelectsTheDefault) {
     struct Step {
         const char* op;
-        engine::GameObject* GameController::*shown;
-        engine::GameObject* GameController::*selected;
+        engine::Ref<engine::GameObject> GameController::*shown;
+        engine::Ref<engine::GameObject> GameController::*selected;
     };
     const std::vector<Step> steps = {
         {"SettingsMenuSelect", &GameController::SettingButtons, &GameController::SettingButtonDefault},
@@ -86,7 +86,7 @@ TEST_F(Panels, EachOperationSwapsItsPanelsAndSelectsTheDefault) {
         {"LevelMenuReturn", &GameController::PlayMenuButtons, &GameController::PlayMenuButtonDefault},
         {"PlayMenuReturn", &GameController::MainButtons, &GameController::MainButtonDefault},
     };
-    const std::vector<engine::GameObject* GameController::*> all = {
+    const std::vector<engine::Ref<engine::GameObject> GameController::*> all = {
         &GameController::MainButtons, &GameController::SettingButtons, &GameController::PlayMenuButtons,
         &GameController::CharacterButtons, &GameController::LevelButtons};
     for (const Step& step : steps) {
@@ -103,7 +103,7 @@ TEST_F(Panels, ShowOperationsOnlyShow) {
     menu->CharacterButtonsShow();
     menu->LevelButtonsShow();
     menu->MenuButtonsShow();
-    for (auto* p : {menu->PlayMenuButtons, menu->CharacterButtons, menu->LevelButtons, menu->MainButtons}) {
+    for (engine::GameObject* p : {menu->PlayMenuButtons.get(), menu->CharacterButtons.get(), menu->LevelButtons.get(), menu->MainButtons.get()}) {
         EXPECT_TRUE(p->activeSelf()) << p->name();
     }
     EXPECT_EQ(events().currentSelected(), menu->PlayMenuButtonDefault) << "no selection change";

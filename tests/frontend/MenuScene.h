@@ -126,7 +126,7 @@ protected:
         std::filesystem::remove_all(dataHome);
     }
 
-    engine::GameObject* panel(engine::Scene& s, const std::string& name, engine::GameObject*& defaultButton, bool active) {
+    engine::GameObject* panel(engine::Scene& s, const std::string& name, engine::Ref<engine::GameObject>& defaultButton, bool active) {
         engine::GameObject* p = s.createObject(name);
         defaultButton = s.createObject(name + "Default", &p->transform());
         defaultButton->addComponent<engine::Button>();

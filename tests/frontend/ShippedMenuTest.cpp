@@ -69,10 +69,11 @@ protected:
         std::filesystem::remove_all(home, ec);
     }
 
-    /// Loads the first scene of the build list, as the game does at start, and runs its first frame.
+    /// Loads the menu alone and runs its first frame. (The game starts on the account screen, which
+    /// brings the menu up under itself: tests/account plays that start.)
     void start(int credits = 0) {
         GameState::setInt("GAME_CREDITS", credits);
-        AsyncOperation op = e.scenes().loadScene(0);
+        AsyncOperation op = e.scenes().loadScene("Menu");
         ASSERT_TRUE(op.ok()) << op.error();
         e.frame(kFrame);
         GameObject* root = GameObject::find("GameController");
@@ -101,9 +102,10 @@ protected:
     GameController* menu = nullptr;
 };
 
-TEST_F(ShippedMenu, IsTheFirstSceneAndCarriesItsListsAndPrices) {
+TEST_F(ShippedMenu, FollowsTheAccountScreenAndCarriesItsListsAndPrices) {
     start();
-    EXPECT_EQ(e.scenes().buildList().at(0), "Menu");
+    EXPECT_EQ(e.scenes().buildList().at(0), "Account");
+    EXPECT_EQ(e.scenes().buildList().at(1), "Menu");
     EXPECT_EQ(e.scenes().activeScene()->name(), "Menu");
     EXPECT_EQ(menu->MaxLevel, 8);
     ASSERT_EQ(menu->LevelCost.size(), 8u);

@@ -21,7 +21,7 @@ public:
     static Journal* journal;
     bool logUpdates = false;        ///< Also journal fixedUpdate, update and lateUpdate.
     int counter = 0;                ///< Raised by Tick.
-    engine::GameObject* other = nullptr;
+    engine::Ref<engine::GameObject> other;
     void Tick() { ++counter; if (journal) journal->add(gameObject().name(), "Tick"); }
     void Add(int n) { counter += n; }
 

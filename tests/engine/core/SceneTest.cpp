@@ -52,14 +52,15 @@ class Unloader : public Behaviour {
     HORDE_TYPE(Unloader)
 public:
     std::string scene;
-    bool doneWhenAsked = true;
+    bool* doneWhenAsked = nullptr;   ///< Outside the behaviour: it is gone with the scene it unloads.
     static void describe(Schema<Unloader>& s) { s.inherit<Behaviour>(); }
 
 protected:
     void update() override {
         if (scene.empty()) return;
         if (Recorder::journal) Recorder::journal->add("Unloader", "asks");
-        doneWhenAsked = Engine::current().scenes().unloadSceneAsync(scene).isDone();
+        const bool done = Engine::current().scenes().unloadSceneAsync(scene).isDone();
+        if (doneWhenAsked) *doneWhenAsked = done;
         scene.clear();
     }
 };
@@ -106,10 +107,14 @@ TEST_F(Scenes, AdditiveLoadAndUnloadAskedDuringAFrame) {
     j.take();
 
     Unloader& u = e.scenes().getSceneByName("Overlay")->root(0)->addComponent<Unloader>();
+    bool doneWhenAsked = true;
     u.scene = "Overlay";
+    u.doneWhenAsked = &doneWhenAsked;
+    const Ref<Unloader> unloader = &u;
     e.frame(1.0f / 60.0f);  // its start
     e.frame(1.0f / 60.0f);
-    EXPECT_FALSE(u.doneWhenAsked) << "an unload asked during a frame waits for its end";
+    EXPECT_FALSE(doneWhenAsked) << "an unload asked during a frame waits for its end";
+    EXPECT_EQ(unloader, nullptr) << "it went with its scene";
     EXPECT_EQ(j.take(), (Lines{"Unloader.asks", "OverlayRoot.onDisable", "OverlayRoot.onDestroy"}));
     EXPECT_EQ(GameObject::find("OverlayRoot"), nullptr);
     EXPECT_EQ(e.scenes().sceneCount(), 1u);

@@ -30,13 +30,13 @@ public:
     glm::vec3 point{0.0f};
     glm::vec4 colour{0.0f};
     glm::quat turn{1.0f, 0.0f, 0.0f, 0.0f};
-    engine::GameObject* other = nullptr;
-    engine::Probe* probe = nullptr;
+    engine::Ref<engine::GameObject> other;
+    engine::Ref<engine::Probe> probe;
     Swatch* swatch = nullptr;
     engine::Event signal;
     std::vector<float> weights;
     std::vector<std::string> names;
-    std::vector<engine::GameObject*> things;
+    std::vector<engine::Ref<engine::GameObject>> things;
     std::vector<Swatch*> swatches;
 
     int enables = 0;    ///< onEnable calls seen (not reflected).

@@ -111,6 +111,22 @@ TEST(FloatJson, WritesTheShortestDigitsAndNoSignedZero) {
     }
 }
 
+TEST_F(DataTest, ReferencesToDestroyedObjectsAreWrittenAsNull) {
+    Scene& s = load("Good");
+    auto* a = s.findRoot("Kinds")->getComponent<AllKinds>();
+    GameObject::destroy(s.findRoot("Player"));
+    GameObject::destroy(child(s.findRoot("World"), 1));
+    EXPECT_EQ(fieldToJson(fieldOf(*a, "other"), *a), nullptr);
+    EXPECT_EQ(fieldToJson(fieldOf(*a, "probe"), *a), json::parse(R"({"ref": "World/Later"})"));
+    EXPECT_EQ(fieldToJson(fieldOf(*a, "things"), *a),
+              json::parse(R"([null, null, {"prefab": "Marker"}, {"prefab": "Crate/Lid"}])"));
+    EXPECT_EQ(fieldToJson(fieldOf(*a, "signal"), *a),
+              json::parse(R"([{"target": {"ref": "World"}, "component": "Probe", "op": "Poke"},
+                              {"target": null, "component": "Probe", "op": "Add", "arg": 2}])"));
+    GameObject::destroy(s.findRoot("World"));
+    EXPECT_EQ(fieldToJson(fieldOf(*a, "probe"), *a), nullptr) << "a component of a destroyed object";
+}
+
 TEST_F(DataTest, ConsoleWritesAreAllOrNothingAndNameTheField) {
     Scene& s = load("Good");
     auto* p = s.findRoot("World")->getComponent<Probe>();

@@ -107,7 +107,7 @@ TEST_F(DataTest, EveryFieldKindLoadsFromItsForm) {
     EXPECT_EQ(k->names, (std::vector<std::string>{"a", "b"}));
     GameObject* marker = AssetRegistry::of(engine).prefab("Marker");
     GameObject* crateLid = named(AssetRegistry::of(engine).prefab("Crate"), "Lid");
-    EXPECT_EQ(k->things, (std::vector<GameObject*>{s.findRoot("Player"), nullptr, marker, crateLid}));
+    EXPECT_EQ(k->things, (std::vector<engine::Ref<GameObject>>{s.findRoot("Player"), nullptr, marker, crateLid}));
     EXPECT_EQ(k->swatches, (std::vector<Swatch*>{red, blue, nullptr}));
 
     ASSERT_EQ(k->signal.bindings.size(), 2u);
@@ -146,7 +146,7 @@ TEST_F(DataTest, PrefabInstancesCopyTheTemplateAndTakeOverrides) {
     EXPECT_EQ(probe->target, lid);
     EXPECT_EQ(kinds->probe, lid->getComponent<Probe>());
     EXPECT_EQ(kinds->other, s.findRoot("Player"));
-    EXPECT_EQ(kinds->things, (std::vector<GameObject*>{a, a, AssetRegistry::of(engine).prefab("Marker")}));
+    EXPECT_EQ(kinds->things, (std::vector<engine::Ref<GameObject>>{a, a, AssetRegistry::of(engine).prefab("Marker")}));
     EXPECT_EQ(kinds->swatch, AssetRegistry::of(engine).get<Swatch>("Red"));
 
     // The second instance and the template keep the template's values.
@@ -188,7 +188,7 @@ TEST_F(DataTest, InstantiateOfALoadedPrefabRemapsOnlyInsideReferences) {
     EXPECT_EQ(kinds->probe, lid->getComponent<Probe>());
     EXPECT_EQ(kinds->other, marker);                                  // outside the prefab: kept
     EXPECT_EQ(kinds->swatch, AssetRegistry::of(engine).get<Swatch>("Red"));     // an asset: kept
-    EXPECT_EQ(kinds->things, (std::vector<GameObject*>{copy, copy, marker}));
+    EXPECT_EQ(kinds->things, (std::vector<engine::Ref<GameObject>>{copy, copy, marker}));
     ASSERT_EQ(probe->onPoke.bindings.size(), 1u);
     EXPECT_EQ(probe->onPoke.bindings[0].target, lid);
     EXPECT_EQ(kinds->enables, 1);
@@ -291,7 +291,7 @@ TEST_F(DataTest, RequiredValuesMayComeFromAnInstanceOverride) {
     auto* n = s.root(1)->getComponent<datatest::Needy>();
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->Light, s.findRoot("Lamp"));
-    EXPECT_EQ(n->drops, std::vector<GameObject*>{s.root(1)});
+    EXPECT_EQ(n->drops, std::vector<engine::Ref<GameObject>>{s.root(1)});
     EXPECT_EQ(AssetRegistry::of(engine).prefab("NeedyBox")->getComponent<datatest::Needy>()->Light, nullptr);
 }
 

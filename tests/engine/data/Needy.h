@@ -10,8 +10,8 @@ namespace datatest {
 class Needy : public engine::Behaviour {
     HORDE_TYPE(Needy)
 public:
-    engine::GameObject* Light = nullptr;
-    std::vector<engine::GameObject*> drops;
+    engine::Ref<engine::GameObject> Light;
+    std::vector<engine::Ref<engine::GameObject>> drops;
     std::string word;
     int spare = 0;
 

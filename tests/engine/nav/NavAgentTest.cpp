@@ -261,3 +261,28 @@ TEST_F(NavTest, FollowingAWalkingTargetKeepsThePathAnswered) {
     ASSERT_TRUE(a->setDestination({-10, 0, 10}));
     EXPECT_TRUE(a->pathPending());
 }
+
+// A destination set again every frame moves the path's end only once it has gone a hundredth of the
+// agent's distance to it: a far crowd does not re-target for every step of the one it follows.
+TEST_F(NavTest, ASmallMoveOfAFarDestinationLeavesThePathEndInPlace) {
+    NavMeshAgent* a = nullptr;
+    load([&](Scene& s) {
+        floorBox(s, 40.0f, 40.0f);
+        a = &agent(s, "Zombie", {-15, 0, 0});
+    });
+    a->isStopped = true;
+    ASSERT_TRUE(a->setDestination({15, 0, 0}));
+    ASSERT_TRUE(runUntil(1.0f, [&] { return !a->pathPending(); }));
+    const float before = a->remainingDistance();
+    ASSERT_NEAR(before, 30.0f, 0.1f);
+
+    ASSERT_TRUE(a->setDestination({15.1f, 0, 0}));
+    engine.frame(kFrame);
+    EXPECT_NEAR(a->remainingDistance(), before, 1e-3f) << "0.1 is less than a hundredth of 30";
+    EXPECT_FALSE(a->pathPending());
+
+    ASSERT_TRUE(a->setDestination({15.5f, 0, 0}));
+    engine.frame(kFrame);
+    EXPECT_NEAR(a->remainingDistance(), before + 0.5f, 0.02f) << "past the threshold the end slides";
+    EXPECT_FALSE(a->pathPending());
+}

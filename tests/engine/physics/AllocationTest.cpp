@@ -1,24 +1,10 @@
-// Steady-state physics must not touch the heap: every operator new of this program and every block
-// Bullet takes through its allocator hooks is counted.
+// Steady-state physics must not touch the heap: every operator new of this program is counted, and the
+// engine hands Bullet's allocator hooks to operator new, so every block Bullet takes is counted with them.
 #include <cmath>
 #include <cstdlib>
 
-#include <bullet/LinearMath/btAlignedAllocator.h>
-
 #include "PhysicsFixture.h"
 #include "tests/support/AllocationCounter.h"
-
-namespace {
-
-void countedFree(void* p) { std::free(p); }
-
-// Installed before main, so Bullet's every block goes through the counter.
-const bool g_hooked = [] {
-    btAlignedAllocSetCustom(testsupport::countedMalloc, countedFree);
-    return true;
-}();
-
-}  // namespace
 
 using namespace engine;
 using physicstest::EntryCounter;
@@ -26,7 +12,6 @@ using physicstest::NavMeshAgent;
 using physicstest::PhysicsTest;
 
 TEST_F(PhysicsTest, StepsAndQueriesAllocateNothingInSteadyState) {
-    ASSERT_TRUE(g_hooked);
     std::vector<GameObject*> zombies;
     CharacterMover* mover = nullptr;
     Rigidbody* ball = nullptr;
@@ -80,7 +65,38 @@ TEST_F(PhysicsTest, StepsAndQueriesAllocateNothingInSteadyState) {
     const std::uint64_t during = testsupport::allocations() - before;
 
     EXPECT_EQ(during, 0u) << "heap allocations over 300 steady frames";
+    EXPECT_GT(PhysicsWorld::libraryAllocations(), 0u) << "Bullet's blocks pass through the counted hook";
     EXPECT_GT(hits, 0);
     EXPECT_GT(overlapped, 0u);
     EXPECT_GT(GameObject::find("Mine")->getComponent<EntryCounter>()->triggers, 30) << "entries kept coming";
+}
+
+// A pool member waits inactive in the scene file; its first turn in play, after others of its pool have
+// had theirs, must not reach for the heap to bring its collider and body into the world.
+TEST_F(PhysicsTest, AMemberLoadedInactiveTurnsOnWithoutTheHeap) {
+    std::vector<GameObject*> members;
+    load([&](Scene& s) {
+        box(s, "Floor", {0, -0.5f, 0}, {40, 1, 40});
+        GameObject* pool = object(s, "Pool", {0, 0, 0});
+        for (int i = 0; i < 3; ++i) {
+            GameObject* m = object(s, "InactiveGranade", {2.0f * static_cast<float>(i), 2, 0}, &pool->transform());
+            m->addComponent<SphereCollider>().radius = 0.3f;
+            m->addComponent<Rigidbody>();
+            object(s, "Pickup", {2.0f * static_cast<float>(i), 2, 0}, &m->transform())->addComponent<BoxCollider>().isTrigger = true;
+            m->setActive(false);
+            members.push_back(m);
+        }
+    });
+    // Thrown, fallen, at rest, back in the pool.
+    for (int i = 0; i < 2; ++i) {
+        members[static_cast<std::size_t>(i)]->setActive(true);
+        frames(120);
+        members[static_cast<std::size_t>(i)]->setActive(false);
+        frames(5);
+    }
+    const std::uint64_t before = testsupport::allocations();
+    members[2]->setActive(true);
+    EXPECT_EQ(testsupport::allocations() - before, 0u) << "heap allocations of the third member's first turn";
+    EXPECT_EQ(world().bodyCount(), 1u);
+    EXPECT_EQ(world().enabledColliderCount(), 3u) << "floor, sphere and trigger";
 }

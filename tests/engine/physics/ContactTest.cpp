@@ -94,6 +94,46 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{"KinematicIntoWall", Moves::Kinematic, false, false, 0, 1}),
     [](const ::testing::TestParamInfo<PairCase>& i) { return std::string(i.param.name); });
 
+// A packed crowd would pay for pairs growing with its square: the crowd keeps its agents apart, and
+// physics leaves two agents' solids alone. Everything else still meets an agent.
+TEST_F(PhysicsTest, NavigationAgentsNeverMeetEachOtherButMeetEverythingElse) {
+    BoxCollider *standing = nullptr, *walking = nullptr, *agentTrigger = nullptr;
+    CharacterMover* character = nullptr;
+    load([&](Scene& s) {
+        standing = &box(s, "Zombie", {5, 0, 0}, glm::vec3(2));
+        standing->gameObject().addComponent<NavMeshAgent>();
+        standing->gameObject().addComponent<EntryCounter>();
+        walking = &box(s, "OtherZombie", {0, 0, 20}, glm::vec3(1));
+        walking->gameObject().addComponent<NavMeshAgent>();
+        walking->gameObject().addComponent<EntryCounter>();
+        agentTrigger = &box(s, "CarriedPickup", {0, 0, 40}, glm::vec3(1));
+        agentTrigger->isTrigger = true;
+        agentTrigger->gameObject().addComponent<NavMeshAgent>();
+        agentTrigger->gameObject().addComponent<EntryCounter>();
+        GameObject* c = object(s, "Character", {0, 0, 60});
+        character = &c->addComponent<CharacterMover>();
+        c->addComponent<EntryCounter>();
+    });
+    // One after the other through the standing agent, each put out of the way after its pass.
+    float away = -20.0f;
+    for (Component* visitor : {static_cast<Component*>(walking), static_cast<Component*>(agentTrigger),
+                               static_cast<Component*>(character)}) {
+        for (int i = 0; i <= 20; ++i) {
+            visitor->transform().setPosition({0.5f * i, 0, 0});
+            frames(1);
+        }
+        visitor->transform().setPosition({0, 0, away});
+        away -= 20.0f;
+        frames(1);
+    }
+    EXPECT_EQ(walking->gameObject().getComponent<EntryCounter>()->collisions, 0) << "agent through agent";
+    const EntryCounter& atStanding = *standing->gameObject().getComponent<EntryCounter>();
+    EXPECT_EQ(atStanding.collisions, 1) << "the character's solid meets the agent";
+    EXPECT_EQ(atStanding.triggers, 1) << "a trigger on another agent still reports";
+    EXPECT_EQ(character->gameObject().getComponent<EntryCounter>()->collisions, 1);
+    EXPECT_EQ(agentTrigger->gameObject().getComponent<EntryCounter>()->triggers, 1);
+}
+
 TEST_F(PhysicsTest, ColliderSwitchedOffAndOnInsideATriggerEntersAgain) {
     BoxCollider *trigger = nullptr, *visitor = nullptr;
     load([&](Scene& s) {

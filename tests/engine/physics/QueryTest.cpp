@@ -267,3 +267,32 @@ TEST_F(PhysicsTest, RaysFindTheClosestAmongManyTurnedAndScaledShapes) {
     }
     EXPECT_GT(peeled, 150) << "the rays crossed a crowd, not empty space";
 }
+
+// Queries re-read only the colliders whose own transform, or a parent's, moved; a shape field changed in
+// code still shows at the next look after anything moved.
+TEST_F(PhysicsTest, QueriesFollowOwnMovesParentMovesAndShapeFields) {
+    GameObject* holder = nullptr;
+    BoxCollider *held = nullptr, *other = nullptr;
+    load([&](Scene& s) {
+        holder = object(s, "Holder", {0, 0, 10});
+        held = &object(s, "Held", {0, 0, 10}, &holder->transform())->addComponent<BoxCollider>();
+        other = &box(s, "Other", {20, 0, 0}, glm::vec3(1));
+    });
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 100.0f, hit));
+    EXPECT_EQ(hit.collider, held);
+    EXPECT_NEAR(hit.distance, 9.5f, 1e-4f);
+
+    holder->transform().setPosition({0, 0, 20});
+    ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 100.0f, hit));
+    EXPECT_NEAR(hit.distance, 19.5f, 1e-4f) << "the parent's move carries the child's collider";
+
+    held->size = glm::vec3(4);
+    other->transform().setPosition({20, 0, 1});
+    ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 100.0f, hit));
+    EXPECT_NEAR(hit.distance, 18.0f, 1e-4f) << "a new size shows once anything has moved";
+
+    held->transform().setLocalPosition({0, 0, 5});
+    ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 100.0f, hit));
+    EXPECT_NEAR(hit.distance, 23.0f, 1e-4f) << "its own move";
+}

@@ -338,6 +338,26 @@ TEST_F(UiInputModuleTest, TheTopCanvasTakesThePointerAndAPressedControlThatGoesA
     EXPECT_EQ(counter->total, 11);
 }
 
+TEST_F(UiInputModuleTest, AControlDestroyedBetweenPressAndClickIsNeverClickedNorTakenForItsSuccessor) {
+    // Pressed, then destroyed before the release; or released, then destroyed before the frame that
+    // clicks. A control made in its place meanwhile (its memory may well be the old one's) gets nothing.
+    for (const bool releasedFirst : {false, true}) {
+        SCOPED_TRACE(releasedFirst ? "released, then destroyed" : "destroyed while held");
+        auto& old = control("Old", {640, 360});
+        bind(old.onClick, "Add", 1);
+        module->pointerDown(1, {640, 360});
+        if (releasedFirst) module->pointerUp(1, {640, 360});
+        GameObject::destroy(&old.gameObject());
+        auto& successor = control("Successor", {640, 360});
+        bind(successor.onClick, "Add", 10);
+        if (!releasedFirst) module->pointerUp(1, {640, 360});
+        engine.frame(0.016f);
+        EXPECT_EQ(counter->total, 0);
+        EXPECT_FALSE(successor.isPressed());
+        GameObject::destroy(&successor.gameObject());
+    }
+}
+
 TEST_F(UiInputModuleTest, APointerOffTheControlsDragsTheOnScreenStick) {
     auto& fire = control("Fire", {1100, 150});
     GameObject& s = make("MobileSingleStickControl", canvas);

@@ -125,7 +125,7 @@ TEST(Bumper, IgnoresTheTargetAndStopsInFrontOfAWall) {
         cam = s.createObject("Cam");
         cam->transform().setPosition({0, 1, -3});
         auto& b = cam->addComponent<smoothFollowWithBumper>();
-        testsupport::field<GameObject*>(b, "target") = target;
+        testsupport::field<engine::Ref<GameObject>>(b, "target") = target;
         testsupport::field<bool>(b, "smoothRotation") = false;
         return true;
     });

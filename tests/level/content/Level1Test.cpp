@@ -1,6 +1,8 @@
-// The shipped first arena, loaded through the real loader from content/: the objects other parts reach
-// by name, the character's children, the zombie pool, the pools of every pooled kind, a navigation
-// surface that joins the whole arena, the tuned movement, and the autopilot playing it through the HUD.
+// The shipped arenas, Level1 to Level8, each loaded through the real loader from content/: the objects
+// other parts reach by name, the character's children, the zombie pool, the pools of every pooled kind and
+// a navigation surface that joins the whole arena to every spawn point, checked over a table of the
+// arenas; then the first arena's own numbers (its starting weapons, the tuned movement) and the autopilot
+// playing it through the HUD.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -46,7 +48,6 @@
 #include "level/zombie/enemyAi.h"
 #include "level/weapons/gunScript.h"
 #include "services/PreferenceStore.h"
-#include "tests/support/TempFolder.h"
 
 using namespace engine;
 
@@ -54,15 +55,70 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-/// Level1 loaded, not yet run, with a preference store of its own.
-class Level1 : public ::testing::Test {
+/// What an arena promises the rest of the game, besides what every level holds.
+struct ArenaCase {
+    const char* scene;
+    std::size_t zombies;               ///< Members of its zombie pool.
+    float halfX, halfZ;                ///< Inner faces of the outer walls [world units from the centre].
+    float spawnEdge;                   ///< Every spawn point lies at least this far out, in x or in z.
+    std::vector<glm::vec3> reaches;    ///< Far corners of the floor, all joined to each other.
+    std::vector<glm::vec3> outside;    ///< Places no zombie can walk (beyond the walls, solid ground).
+};
+
+std::ostream& operator<<(std::ostream& os, const ArenaCase& c) { return os << c.scene; }
+
+/// The four corners `x`, `z` in from the centre.
+std::vector<glm::vec3> corners(float x, float z) { return {{-x, 0, -z}, {x, 0, -z}, {x, 0, z}, {-x, 0, z}}; }
+
+std::vector<glm::vec3> crossArms(float end, float side) {
+    std::vector<glm::vec3> out;
+    for (float s : {-side, side}) {
+        for (float e : {-end, end}) {
+            out.push_back({s, 0, e});
+            out.push_back({e, 0, s});
+        }
+    }
+    return out;
+}
+
+const ArenaCase kArenas[] = {
+    {"Level1", 20, 30, 30, 24, corners(27, 27), {{34, 0, 0}}},
+    {"Level2", 24, 33, 28, 20, corners(30, 25), {{37, 0, 0}, {0, 0, -32}}},
+    {"Level3", 30, 36, 32, 22, corners(33, 29), {{40, 0, 0}, {0, 0, 36}}},
+    {"Level4", 36, 42, 30, 22, corners(39, 27), {{46, 0, 0}, {0, 0, -34}}},
+    {"Level5", 44, 40, 40, 25, corners(37, 37), {{44, 0, 0}, {0, 0, 44}}},
+    // A cross: the square's corners between the arms are solid snow, with no floor to walk on.
+    {"Level6", 56, 50, 50, 40, crossArms(47, 19), {{54, 0, 0}, {37, 0, 37}, {-35, 0, 35}, {35, 0, -28}}},
+    {"Level7", 64, 48, 48, 38, corners(45, 45), {{52, 0, 0}}},
+    {"Level8", 200, 50, 50, 35, corners(47, 47), {{54, 0, 0}, {0, 0, -54}}},
+};
+
+/// Makes the run's preference store in a temporary home and readies the game's content.
+class LevelHome {
+public:
+    LevelHome() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "level-test-XXXXXX").string();
+        EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+        home = pattern;
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        services::PreferenceStore::reset(home / "horde" / "preferences.sqlite3");
+    }
+    ~LevelHome() {
+        services::PreferenceStore::reset();
+        std::error_code ec;
+        std::filesystem::remove_all(home, ec);
+    }
+    std::filesystem::path home;
+};
+
+/// A level loaded by `load`, not yet run, with a preference store of its own.
+class LoadedLevel : public ::testing::Test {
 protected:
-    void SetUp() override {
-        home.asDataHome("horde/preferences.sqlite3");
+    void load(const char* scene) {
         e.log().setEcho(false);
         std::string error;
         ASSERT_TRUE(installGameContent(e, error)) << error;
-        AsyncOperation op = e.scenes().loadScene("Level1");
+        AsyncOperation op = e.scenes().loadScene(scene);
         ASSERT_TRUE(op.ok()) << op.error();
     }
 
@@ -74,8 +130,20 @@ protected:
         return *o;
     }
 
-    testsupport::TempFolder home{"level1-test"};
+    LevelHome home;
     Engine e;
+};
+
+/// Each arena of the table.
+class Arena : public LoadedLevel, public ::testing::WithParamInterface<ArenaCase> {
+protected:
+    void SetUp() override { load(GetParam().scene); }
+};
+
+/// The first arena, for what is its own.
+class Level1 : public LoadedLevel {
+protected:
+    void SetUp() override { load("Level1"); }
 };
 
 bool hasParameter(const AnimatorController& c, const char* name, AnimatorParameterKind kind) {
@@ -92,7 +160,7 @@ bool hasEvent(const AnimatorController& c, const char* op) {
 
 }  // namespace
 
-TEST_F(Level1, EveryPoolIsARootWithIdleMembersOfItsKind) {
+TEST_P(Arena, EveryPoolIsARootWithIdleMembersOfItsKind) {
     struct Pool { const char* tag; const char* idle; const char* behaviour; };
     const Pool pools[] = {
         {"ExplosionPool", "InactiveExplosion", "Explosion"}, {"GranadePool", "InactiveGranade", "Granade"},
@@ -136,37 +204,7 @@ TEST_F(Level1, EveryPoolIsARootWithIdleMembersOfItsKind) {
     EXPECT_EQ(gun->GranadeSpawn->name(), "GranadeSpawn");
 }
 
-TEST_F(Level1, ABarrierPlacedAgainAfterItCollapsedGrowsItsModelBack) {
-    e.frame(kFrame);
-    GameObject& pool = root("BarrierPool");
-    GameObject& barrier = pool.transform().child(0)->gameObject();
-    auto* behaviour = barrier.getComponent<Barrier>();
-    ASSERT_NE(behaviour, nullptr);
-    Transform& model = barrier.transform().child(0)->gameObject().transform();
-    const glm::vec3 full = model.localScale();
-    ASSERT_GT(full.x * full.y * full.z, 0.0f);
-    auto run = [&](float seconds) {
-        for (int i = 0; i < static_cast<int>(std::lround(seconds / kFrame)); ++i) e.frame(kFrame);
-    };
-    for (int placement = 1; placement <= 3; ++placement) {
-        SCOPED_TRACE(placement);
-        barrier.transform().setPosition({6.0f, 0.0f, 6.0f});
-        barrier.setActive(true);
-        run(0.1f);
-        const glm::vec3 growing = model.localScale();
-        EXPECT_GT(growing.x, 0.0f) << "it grows from the moment it is placed";
-        EXPECT_LT(growing.x, full.x);
-        run(1.0f);
-        EXPECT_NEAR(glm::distance(model.localScale(), full), 0.0f, 1e-4f) << "full size once it is solid";
-        // Eleven strikes bring it below 0; a second later it is back in the pool, its model shrunk away.
-        behaviour->IsInactive(11);
-        run(1.1f);
-        ASSERT_FALSE(barrier.activeSelf());
-        EXPECT_EQ(model.localScale(), glm::vec3(0.0f));
-    }
-}
-
-TEST_F(Level1, CharacterCarriesTheGunFirstAndTheDeathObjectLast) {
+TEST_P(Arena, CharacterCarriesTheGunFirstAndTheDeathObjectLast) {
     GameObject& character = root("Character");
     EXPECT_EQ(character.tag(), "Player");
     EXPECT_NE(character.getComponent<CharacterMover>(), nullptr);
@@ -199,7 +237,7 @@ TEST_F(Level1, CharacterCarriesTheGunFirstAndTheDeathObjectLast) {
     GameObject& last = t.child(t.childCount() - 1)->gameObject();
     EXPECT_FALSE(last.activeSelf());
 
-    // The pistol as the level starts: the given numbers, every other kind locked with room to fill.
+    // The pistol as the level starts: the given numbers; each arena's gift of other weapons fits its maximum.
     EXPECT_EQ(gun->weaponType, "Pistol");
     EXPECT_FLOAT_EQ(gun->Pistol_Fire_Rate, 1.5f);
     EXPECT_FLOAT_EQ(gun->Pistol_Range, 50.0f);
@@ -207,7 +245,8 @@ TEST_F(Level1, CharacterCarriesTheGunFirstAndTheDeathObjectLast) {
     for (auto [ammo, max] : {std::pair{gun->Ammo_Rocket, gun->Max_Ammo_Rocket}, {gun->Ammo_Mine, gun->Max_Ammo_Mine},
                              {gun->Ammo_Barrel, gun->Max_Ammo_Barrel}, {gun->Ammo_Barrier, gun->Max_Ammo_Barrier},
                              {gun->Ammo_Uzi, gun->Max_Ammo_Uzi}, {gun->Ammo_Shotgun, gun->Max_Ammo_Shotgun}}) {
-        EXPECT_EQ(ammo, 0);
+        EXPECT_GE(ammo, 0);
+        EXPECT_LE(ammo, max);
         EXPECT_GT(max, 0);
     }
     EXPECT_GT(gun->Ammo_Granade, 0);
@@ -222,7 +261,7 @@ TEST_F(Level1, CharacterCarriesTheGunFirstAndTheDeathObjectLast) {
     EXPECT_FALSE(last.activeSelf());
 }
 
-TEST_F(Level1, EverythingDrawnHasAValidMeshAndTexture) {
+TEST_P(Arena, EverythingDrawnHasAValidMeshAndTexture) {
     std::vector<GameObject*> open;
     e.scenes().forEachScene([&](const Scene& s) {
         for (std::size_t i = 0; i < s.rootCount(); ++i) open.push_back(s.root(i));
@@ -254,22 +293,27 @@ TEST_F(Level1, EverythingDrawnHasAValidMeshAndTexture) {
     EXPECT_GT(drawn, 50);
 }
 
-TEST_F(Level1, CameraFollowsTheCharacterInsideTheArena) {
+TEST_P(Arena, CameraFollowsTheCharacterInsideTheArena) {
+    const ArenaCase& arena = GetParam();
     GameObject& camera = root("MainCamera");
     EXPECT_EQ(camera.tag(), "MainCamera");
     EXPECT_NE(camera.getComponent<ShakeCamera>(), nullptr);
     auto* follow = camera.getComponent<SmoothFollow>();
     ASSERT_NE(follow, nullptr);
     EXPECT_EQ(follow->target, resolvePath("Character"));
-    EXPECT_LT(follow->minPositionX, -25.0f);
-    EXPECT_GT(follow->maxPositionX, 25.0f);
-    EXPECT_LT(follow->minPositionZ, -25.0f);
-    EXPECT_GT(follow->maxPositionZ, 25.0f);
+    // It reaches over every wall, so the character at a wall is still in the middle of the picture.
+    EXPECT_LT(follow->minPositionX, -arena.halfX + 5.0f);
+    EXPECT_GT(follow->maxPositionX, arena.halfX - 5.0f);
+    EXPECT_LT(follow->minPositionZ, -arena.halfZ + 5.0f);
+    EXPECT_GT(follow->maxPositionZ, arena.halfZ - 5.0f);
     e.frame(kFrame);
     EXPECT_EQ(Camera::main(), camera.getComponent<Camera>());
 }
 
-TEST_F(Level1, ZombiePoolHoldsTwentyIdleZombiesNearTheEdges) {
+TEST_P(Arena, ZombiePoolHoldsIdleZombiesNearTheEdgesFarFromTheStart) {
+    const ArenaCase& arena = GetParam();
+    glm::vec3 start = resolvePath("Character")->transform().position();
+    start.y = 0.0f;
     GameObject& pool = root("ZombiePool");
     auto* spawner = pool.getComponent<ZombieSpawner>();
     ASSERT_NE(spawner, nullptr);
@@ -277,9 +321,10 @@ TEST_F(Level1, ZombiePoolHoldsTwentyIdleZombiesNearTheEdges) {
     EXPECT_NE(spawner->Combo, nullptr);
     EXPECT_NE(spawner->ComboText, nullptr);
     EXPECT_NE(spawner->inGameScoreText, nullptr);
-    ASSERT_EQ(pool.transform().childCount(), 20u);
+    const std::size_t size = arena.zombies;
+    ASSERT_EQ(pool.transform().childCount(), size);
     std::vector<glm::vec3> spots;
-    for (std::size_t i = 0; i < 20; ++i) {
+    for (std::size_t i = 0; i < size; ++i) {
         GameObject& z = pool.transform().child(i)->gameObject();
         SCOPED_TRACE(i);
         EXPECT_EQ(z.name(), "InactiveZombie");
@@ -303,14 +348,22 @@ TEST_F(Level1, ZombiePoolHoldsTwentyIdleZombiesNearTheEdges) {
         EXPECT_TRUE(hasEvent(*animator->controller, "throwObject"));
         EXPECT_TRUE(hasParameter(*animator->controller, "Boss", AnimatorParameterKind::Bool));
         const glm::vec3 p = z.transform().position();
-        EXPECT_GT(std::max(std::fabs(p.x), std::fabs(p.z)), 24.0f) << "spawns near an edge";
+        EXPECT_GT(std::max(std::fabs(p.x), std::fabs(p.z)), arena.spawnEdge) << "spawns near an edge";
+        EXPECT_LT(std::fabs(p.x), arena.halfX - 1.0f) << "spawns inside the walls";
+        EXPECT_LT(std::fabs(p.z), arena.halfZ - 1.0f) << "spawns inside the walls";
+        EXPECT_GT(glm::length(p - start), 14.0f) << "spawns away from the character";
         for (const glm::vec3& q : spots) EXPECT_GT(glm::length(p - q), 2.0f) << "spawn points apart";
         spots.push_back(p);
     }
-    // The spawner's start runs wave 1: ten of the twenty come out, named "Zombie".
+    // The first wave comes from all round the arena, not from one side: its ten spawn points spread
+    // over at least three quarters of the compass.
+    bool quarter[4] = {false, false, false, false};
+    for (std::size_t i = 0; i < 10; ++i) quarter[(spots[i].x >= 0.0f ? 1 : 0) + (spots[i].z >= 0.0f ? 2 : 0)] = true;
+    EXPECT_GE(std::count(std::begin(quarter), std::end(quarter), true), 3);
+    // The spawner's start runs wave 1: ten of the pool come out, named "Zombie".
     e.frame(kFrame);
     int active = 0;
-    for (std::size_t i = 0; i < 20; ++i) {
+    for (std::size_t i = 0; i < size; ++i) {
         GameObject& z = pool.transform().child(i)->gameObject();
         if (z.activeSelf()) {
             ++active;
@@ -321,13 +374,12 @@ TEST_F(Level1, ZombiePoolHoldsTwentyIdleZombiesNearTheEdges) {
     EXPECT_EQ(active, 10);
 }
 
-TEST_F(Level1, NavMeshJoinsTheCornersTheSpawnPointsAndTheStart) {
+TEST_P(Arena, NavMeshJoinsTheCornersTheSpawnPointsAndTheStart) {
+    const ArenaCase& arena = GetParam();
     ASSERT_TRUE(NavWorld::get().hasNavMesh());
-    const float c = 27.0f;
-    const glm::vec3 corners[] = {{-c, 0, -c}, {c, 0, -c}, {c, 0, c}, {-c, 0, c}};
     NavMeshPath path;
-    for (const glm::vec3& a : corners) {
-        for (const glm::vec3& b : corners) {
+    for (const glm::vec3& a : arena.reaches) {
+        for (const glm::vec3& b : arena.reaches) {
             if (&a == &b) continue;
             ASSERT_TRUE(NavMesh::calculatePath(a, b, path));
             EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete)
@@ -337,14 +389,105 @@ TEST_F(Level1, NavMeshJoinsTheCornersTheSpawnPointsAndTheStart) {
     glm::vec3 start = resolvePath("Character")->transform().position();
     start.y = 0.0f;
     GameObject& pool = root("ZombiePool");
+    glm::vec3 hit;
     for (std::size_t i = 0; i < pool.transform().childCount(); ++i) {
         const glm::vec3 spawn = pool.transform().child(i)->gameObject().transform().position();
+        // On the floor, not in a wall or a crate: the navmesh is right under the spawn point.
+        ASSERT_TRUE(NavMesh::samplePosition(spawn, hit, 0.5f)) << "spawn point " << i;
+        EXPECT_LT(glm::length(glm::vec2(hit.x - spawn.x, hit.z - spawn.z)), 0.1f) << "spawn point " << i;
         ASSERT_TRUE(NavMesh::calculatePath(spawn, start, path)) << i;
         EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete) << "spawn point " << i;
     }
     // Nothing walks outside the walls.
-    glm::vec3 hit;
-    EXPECT_FALSE(NavMesh::samplePosition({34.0f, 0.0f, 0.0f}, hit, 1.0f));
+    for (const glm::vec3& p : arena.outside) {
+        EXPECT_FALSE(NavMesh::samplePosition(p, hit, 1.0f)) << "(" << p.x << ", " << p.z << ")";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Arenas, Arena, ::testing::ValuesIn(kArenas),
+                         [](const ::testing::TestParamInfo<ArenaCase>& info) { return std::string(info.param.scene); });
+
+TEST(Arenas, FollowEachOtherInTheBuildListEachItsOwnPlaceAndLarger) {
+    LevelHome home;
+    Engine e;
+    e.log().setEcho(false);
+    std::string error;
+    ASSERT_TRUE(installGameContent(e, error)) << error;
+    const int first = e.scenes().buildIndexOf("Level1");
+    ASSERT_GE(first, 0);
+    std::vector<std::string> looks;
+    float lastArea = 0.0f;
+    std::size_t lastPool = 0;
+    for (std::size_t n = 0; n < std::size(kArenas); ++n) {
+        const ArenaCase& arena = kArenas[n];
+        SCOPED_TRACE(arena.scene);
+        EXPECT_EQ(e.scenes().buildIndexOf(arena.scene), first + static_cast<int>(n)) << "in order after Level1";
+        ASSERT_TRUE(e.scenes().loadScene(arena.scene).ok());
+        // The floor it stands on, and the look of its floor and walls.
+        GameObject* world = resolvePath("Arena");
+        ASSERT_NE(world, nullptr);
+        float area = 0.0f;
+        std::string look;
+        for (std::size_t i = 0; i < world->transform().childCount(); ++i) {
+            GameObject& piece = world->transform().child(i)->gameObject();
+            if (piece.name() != "Floor" && piece.name() != "North Wall") continue;
+            if (piece.name() == "Floor") {
+                auto* box = piece.getComponent<BoxCollider>();
+                ASSERT_NE(box, nullptr);
+                area += box->size.x * box->size.z;
+            }
+            auto* model = piece.transform().child(0)->gameObject().getComponent<MeshRenderer>();
+            ASSERT_NE(model, nullptr);
+            if (look.find(model->material()->name()) == std::string::npos) look += model->material()->name() + " ";
+        }
+        EXPECT_GT(area, lastArea) << "each arena is larger than the one before";
+        const std::size_t pool = resolvePath("ZombiePool")->transform().childCount();
+        EXPECT_GE(pool, lastPool) << "and holds at least as many zombies";
+        for (const std::string& other : looks) EXPECT_NE(look, other) << "its own floor and walls";
+        looks.push_back(look);
+        lastArea = area;
+        lastPool = pool;
+    }
+    EXPECT_EQ(lastPool, 200u) << "the last arena is the horde arena";
+}
+
+TEST_F(Level1, ABarrierPlacedAgainAfterItCollapsedGrowsItsModelBack) {
+    e.frame(kFrame);
+    GameObject& pool = root("BarrierPool");
+    GameObject& barrier = pool.transform().child(0)->gameObject();
+    auto* behaviour = barrier.getComponent<Barrier>();
+    ASSERT_NE(behaviour, nullptr);
+    Transform& model = barrier.transform().child(0)->gameObject().transform();
+    const glm::vec3 full = model.localScale();
+    ASSERT_GT(full.x * full.y * full.z, 0.0f);
+    auto run = [&](float seconds) {
+        for (int i = 0; i < static_cast<int>(std::lround(seconds / kFrame)); ++i) e.frame(kFrame);
+    };
+    for (int placement = 1; placement <= 3; ++placement) {
+        SCOPED_TRACE(placement);
+        barrier.transform().setPosition({6.0f, 0.0f, 6.0f});
+        barrier.setActive(true);
+        run(0.1f);
+        const glm::vec3 growing = model.localScale();
+        EXPECT_GT(growing.x, 0.0f) << "it grows from the moment it is placed";
+        EXPECT_LT(growing.x, full.x);
+        run(1.0f);
+        EXPECT_NEAR(glm::distance(model.localScale(), full), 0.0f, 1e-4f) << "full size once it is solid";
+        // Eleven strikes bring it below 0; a second later it is back in the pool, its model shrunk away.
+        behaviour->IsInactive(11);
+        run(1.1f);
+        ASSERT_FALSE(barrier.activeSelf());
+        EXPECT_EQ(model.localScale(), glm::vec3(0.0f));
+    }
+}
+
+TEST_F(Level1, StartsWithGrenadesAloneAndEveryOtherKindLocked) {
+    auto* gun = resolvePath("Character/BulletSpawn")->getComponent<gunScript>();
+    ASSERT_NE(gun, nullptr);
+    for (int ammo : {gun->Ammo_Rocket, gun->Ammo_Mine, gun->Ammo_Barrel, gun->Ammo_Barrier, gun->Ammo_Uzi, gun->Ammo_Shotgun}) {
+        EXPECT_EQ(ammo, 0);
+    }
+    EXPECT_EQ(gun->Ammo_Granade, 3);
 }
 
 TEST_F(Level1, CharacterRunsAboutSixUnitsASecond) {

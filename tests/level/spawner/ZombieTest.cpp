@@ -142,6 +142,32 @@ TEST_F(ZombieLevel, AStrikeLandsOnThePlayerAndEmptiesTheMeter) {
     EXPECT_EQ(character->Health, hurt);
 }
 
+TEST_F(ZombieLevel, ItTurnsAboutTheVerticalOnlySoItsDropLandsTwoUnitsAhead) {
+    // The character's pivot stands higher than a zombie's, as in the arena: a zombie in reach faces it
+    // every frame, and must stay upright doing so.
+    load({.zombies = 1, .player = {0, 1.9f, 4}, .zombieAt = [](int) { return glm::vec3(0, 1, -4); }});
+    GameObject* z = zombies[0];
+    ASSERT_TRUE(isBeast(z)) << "the first of the wave, which always drops";
+    run(4.0f);
+    ASSERT_LE(agentOf(z).remainingDistance(), agentOf(z).stoppingDistance) << "in reach of the player";
+    const glm::vec3 forward = z->transform().forward();
+    EXPECT_NEAR(forward.y, 0.0f, 1e-5f) << "tilted toward the character's pivot";
+    EXPECT_NEAR(z->transform().up().y, 1.0f, 1e-5f);
+    EXPECT_GT(glm::dot(glm::vec2(forward.x, forward.z), glm::vec2(0, 1)), 0.9f) << "facing the player";
+
+    ai(z).drops = {healthTemplate};
+    kill(z);
+    GameObject* healthPool = GameObject::findWithTag("HealthPool");
+    GameObject* dropped = nullptr;
+    for (std::size_t i = 0; i < healthPool->transform().childCount(); ++i) {
+        GameObject* m = &healthPool->transform().child(i)->gameObject();
+        if (m->activeSelf()) dropped = m;
+    }
+    ASSERT_NE(dropped, nullptr);
+    const glm::vec3 at = z->transform().position(), drop = dropped->transform().position();
+    EXPECT_NEAR(glm::distance(glm::vec2(at.x, at.z), glm::vec2(drop.x, drop.z)), 2.0f, 1e-4f) << "two units ahead";
+}
+
 namespace {
 
 // A passage along x between two walls (z = +-2); something may close it at x = 0.
