@@ -1,15 +1,18 @@
 // horde-sim: the game without a window. main() only takes the options every subcommand shares and hands
 // the rest of the command line to the subcommand named first.
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "account/OnlineServices.h"
 #include "apps/horde-sim/BotCommand.h"
 #include "apps/horde-sim/RenderCommand.h"
 #include "apps/horde-sim/ScriptCommand.h"
 #include "apps/horde-sim/Subcommand.h"
+#include "level/GameContent.h"
 
 namespace {
 
@@ -30,6 +33,9 @@ void printHelp(std::ostream& out) {
     }
     out << "\nOptions:\n"
            "  --verbose, -v         Also echo engine log lines to stderr as they are written.\n"
+           "  --settings FILE       Reads the deployment settings (the account service's address and id-pass,\n"
+           "                        the store pages) from FILE instead of content/deployment.json; before or\n"
+           "                        after the subcommand.\n"
            "  --help, -h            Shows this help.\n";
     for (const sim::Subcommand* c : subcommands()) {
         if (c->help) out << "\n" << c->name << ":\n" << c->help();
@@ -43,8 +49,18 @@ int main(int argc, char** argv) {
     bool help = false;
     std::vector<std::string> words;
     bool optionsDone = false;
+    std::filesystem::path settings = gameContentRoot() / "deployment.json";
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        // The deployment settings may be named before or after the subcommand.
+        if (!optionsDone && arg == "--settings") {
+            if (i + 1 >= argc) {
+                std::cerr << "horde-sim: --settings needs a file (see horde-sim --help)\n";
+                return 2;
+            }
+            settings = argv[++i];
+            continue;
+        }
         if (!optionsDone && arg == "--") {
             optionsDone = true;
         } else if (!optionsDone && (arg == "--verbose" || arg == "-v")) {
@@ -64,6 +80,11 @@ int main(int argc, char** argv) {
     }
     if (words.empty()) {
         printHelp(std::cerr);
+        return 2;
+    }
+    // The account screen and the game service reach horde-server from the deployment's settings.
+    if (std::string error; !account::installOnlineServices(settings, error)) {
+        std::cerr << "horde-sim: " << error << "\n";
         return 2;
     }
     for (const sim::Subcommand* c : subcommands()) {

@@ -4,12 +4,15 @@
 #include <charconv>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "account/OnlineServices.h"
 #include "apps/horde/DesktopGame.h"
+#include "level/GameContent.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/core/Text.h"
 
@@ -27,6 +30,8 @@ void printHelp(std::ostream& out) {
            "  --report               Prints a JSON report of the run (character, shot line, pause) at exit.\n"
            "  --size WxH             Window size [screen coordinates; 1280x720 by default].\n"
            "  --fullscreen           Starts on the desktop's full screen.\n"
+           "  --settings FILE        Reads the deployment settings (service address, id-pass, store pages) from\n"
+           "                         FILE instead of content/deployment.json.\n"
            "  --help, -h             Shows this help.\n";
 }
 
@@ -41,6 +46,7 @@ bool parseSize(std::string_view text, int& w, int& h) {
 
 int main(int argc, char** argv) {
     DesktopGame::Options options;
+    std::filesystem::path settings = gameContentRoot() / "deployment.json";
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&](std::string_view& out) {
@@ -84,12 +90,20 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--fullscreen") {
             options.fullscreen = true;
+        } else if (arg == "--settings") {
+            if (!value(v)) return 2;
+            settings = v;
         } else {
             std::cerr << "horde: unknown option " << arg << " (see horde --help)\n";
             return 2;
         }
     }
 
+    // The account screen and the game service reach horde-server from the deployment's settings.
+    if (std::string error; !account::installOnlineServices(settings, error)) {
+        std::cerr << "horde: " << error << "\n";
+        return 2;
+    }
     try {
         DesktopGame game(options);
         return game.run();

@@ -1,0 +1,16 @@
+#pragma once
+// Connects the game to the outside services the deployment settings name: the account screen's service
+// becomes the network client of services::AccountClient, its remembered password goes to the protected
+// credential storage, and the achievements and leaderboard go to horde-server through the online game
+// service. The programs call it once at start; tests keep the offline services or doubles.
+#include <filesystem>
+#include <string>
+
+namespace account {
+
+/// Reads the deployment settings from `settingsFile` (unless read already), then installs the
+/// network account service, the protected credential sink and the online game service. False with the
+/// reason when the settings cannot be read; the offline services then stay.
+bool installOnlineServices(const std::filesystem::path& settingsFile, std::string& error);
+
+}  // namespace account

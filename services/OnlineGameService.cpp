@@ -1,0 +1,213 @@
+#include "services/OnlineGameService.h"
+
+#include <sqlite3.h>
+
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "services/CredentialStore.h"
+#include "services/HttpWorker.h"
+#include "services/PreferenceKeys.h"
+#include "services/PreferenceStore.h"
+
+namespace services {
+
+namespace {
+
+constexpr const char* kCreateOutbox =
+    "CREATE TABLE IF NOT EXISTS game_service_outbox ("
+    "id INTEGER PRIMARY KEY, kind TEXT NOT NULL, name TEXT NOT NULL, score INTEGER NOT NULL)";
+constexpr const char* kQueue = "INSERT INTO game_service_outbox (kind, name, score) VALUES (?1, ?2, ?3)";
+constexpr const char* kWaiting = "SELECT id, kind, name, score FROM game_service_outbox ORDER BY id LIMIT 16";
+constexpr const char* kDone = "DELETE FROM game_service_outbox WHERE id = ?1";
+constexpr const char* kCount = "SELECT COUNT(*) FROM game_service_outbox";
+
+/// Calls between two looks at the remembered login, and between two retries after a failed send (about a
+/// second at the menu's frame rate).
+constexpr int kLookEvery = 60;
+
+}  // namespace
+
+struct OnlineGameService::Impl {
+    AccountClient::Settings settings;
+    std::string base;
+    std::optional<std::pair<std::string, std::string>> game;   ///< The id-pass, split.
+
+    std::string user, password;     ///< The remembered login as last read.
+    bool signedIn = false;
+    bool checking = false;
+    int untilLook = 0;
+    int untilRetry = 0;
+
+    struct Finished {
+        enum Kind { Check, Send } kind;
+        std::int64_t id;
+        std::string user;
+        HttpWorker::Result result;
+    };
+    std::mutex mutex;                 ///< Guards `finished`, filled by the worker.
+    std::vector<Finished> finished;
+    std::set<std::int64_t> inFlight;
+    bool rejected = false;            ///< The server refused this login: no second try until it changes.
+    // Last, so it goes first: its thread ends, and its queued work reports, while the rest still stands.
+    HttpWorker http;
+
+    explicit Impl(AccountClient::Settings s)
+        : settings(std::move(s)), game(AccountClient::splitIdPass(settings.databaseIdPass)),
+          http(settings.connectTimeout, settings.requestTimeout) {
+        base = settings.serviceUrl;
+        while (!base.empty() && base.back() == '/') base.pop_back();
+    }
+
+    HttpWorker::Fields account() const {
+        return {{"databaseId", game->first}, {"databasePass", game->second}, {"playerUser", user}, {"playerPass", password}};
+    }
+
+    void report(Finished f) {
+        std::lock_guard lock(mutex);
+        finished.push_back(std::move(f));
+    }
+
+    void look() {
+        PreferenceStore& store = PreferenceStore::instance();
+        std::string name = store.getString(keys::Username);
+        if (name != user) {
+            user = std::move(name);
+            password = user.empty() ? std::string() : CredentialStore::get().password("PASSWORD");
+            signedIn = false;
+            rejected = false;
+        }
+        // A refused login is not tried again and again: each try would count against the account.
+        if (signedIn || checking || rejected || user.empty() || !game) return;
+        if (password.empty()) password = CredentialStore::get().password("PASSWORD");
+        if (password.empty()) return;
+        checking = true;
+        HttpWorker::Fields fields = account();
+        fields.emplace_back("version", "1.1.0");
+        const std::string who = user;
+        http.post(base + "/LoginUser", fields, [this, who](HttpWorker::Result r) { report({Finished::Check, 0, who, std::move(r)}); });
+    }
+
+    void send(PreferenceStore& store) {
+        if (!signedIn || untilRetry > 0) return;
+        SqlStatement q = store.statement(kWaiting);
+        while (q.step() == SQLITE_ROW) {
+            const std::int64_t id = q.integer(0);
+            if (inFlight.count(id)) continue;
+            const std::string kind = q.text(1);
+            HttpWorker::Fields fields = account();
+            std::string path;
+            if (kind == "unlock") {
+                path = "/api/unlock";
+                fields.emplace_back("achievement", q.text(2));
+            } else {
+                path = "/api/score";
+                fields.emplace_back("leaderboard", q.text(2));
+                fields.emplace_back("score", std::to_string(q.integer(3)));
+            }
+            inFlight.insert(id);
+            const std::string who = user;
+            http.post(base + path, fields, [this, id, who](HttpWorker::Result r) { report({Finished::Send, id, who, std::move(r)}); });
+        }
+    }
+
+    void take(PreferenceStore& store) {
+        std::vector<Finished> done;
+        {
+            std::lock_guard lock(mutex);
+            done.swap(finished);
+        }
+        for (Finished& f : done) {
+            if (f.kind == Finished::Check) {
+                if (f.user != user) continue;   // the login changed meanwhile; a newer check runs
+                checking = false;
+                const bool accepted = f.result.delivered && f.result.status == 200 &&
+                                      HttpWorker::unescape(f.result.body) == "Success";
+                if (accepted != signedIn) {
+                    engine::Log::get().info(accepted ? "game service: signed in as " + user
+                                                     : "game service: not signed in (the server did not accept the login)");
+                }
+                signedIn = accepted;
+                rejected = f.result.delivered && !accepted;
+                continue;
+            }
+            inFlight.erase(f.id);
+            const long status = f.result.delivered ? f.result.status : 0;
+            if (status == 200 || status == 400) {
+                // Accepted, or refused for good (a malformed item would be refused forever).
+                if (status == 400) engine::Log::get().warning("game service: the server refused a queued item; dropped");
+                SqlStatement del = store.statement(kDone);
+                del.bind(1, f.id);
+                if (del.step() != SQLITE_DONE) engine::Log::get().error("game service: cannot clear a sent item: " + store.lastError());
+            } else if (status == 401 || status == 403) {
+                signedIn = false;
+            } else {
+                untilRetry = kLookEvery;   // no network or a busy server: the outbox waits
+            }
+        }
+    }
+
+    void queue(std::string_view kind, std::string_view name, std::int64_t score) {
+        PreferenceStore& store = PreferenceStore::instance();
+        if (!store.execute(kCreateOutbox)) {
+            engine::Log::get().error("game service: cannot keep the outbox: " + store.lastError());
+            return;
+        }
+        SqlStatement put = store.statement(kQueue);
+        put.bind(1, kind);
+        put.bind(2, name);
+        put.bind(3, score);
+        if (put.step() != SQLITE_DONE) engine::Log::get().error("game service: cannot queue: " + store.lastError());
+    }
+};
+
+OnlineGameService::OnlineGameService(AccountClient::Settings settings) : impl_(std::make_unique<Impl>(std::move(settings))) {
+    if (!impl_->game) engine::Log::get().warning("game service: the deployment's id-pass is not ID-PASS; playing offline");
+}
+
+OnlineGameService::~OnlineGameService() = default;
+
+void OnlineGameService::UnlockAchievement(std::string_view id) {
+    const bool before = isUnlocked(id);
+    OfflineGameService::UnlockAchievement(id);
+    // An unlock the server has had already changes nothing there; one queue entry per first unlock here,
+    // and every call while nothing is queued would only repeat it.
+    if (!before) impl_->queue("unlock", id, 0);
+    pump();
+}
+
+void OnlineGameService::PostScore(std::string_view leaderboard, std::int64_t score) {
+    OfflineGameService::PostScore(leaderboard, score);
+    impl_->queue("score", leaderboard, score);
+    pump();
+}
+
+bool OnlineGameService::IsPlayerSignedIn() {
+    pump();
+    return impl_->signedIn;
+}
+
+void OnlineGameService::pump() {
+    PreferenceStore& store = PreferenceStore::instance();
+    if (!impl_->game) return;
+    impl_->take(store);
+    if (impl_->untilLook > 0) --impl_->untilLook;
+    if (impl_->untilRetry > 0) --impl_->untilRetry;
+    if (impl_->untilLook == 0) {
+        impl_->untilLook = kLookEvery;
+        impl_->look();
+    }
+    if (!store.execute(kCreateOutbox)) return;
+    impl_->send(store);
+}
+
+int OnlineGameService::pending() {
+    PreferenceStore& store = PreferenceStore::instance();
+    if (!store.execute(kCreateOutbox)) return 0;
+    SqlStatement q = store.statement(kCount);
+    return q.step() == SQLITE_ROW ? static_cast<int>(q.integer(0)) : 0;
+}
+
+}  // namespace services
