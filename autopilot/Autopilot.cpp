@@ -82,8 +82,6 @@ int levelNumber(const std::string& scene) {
     return n;
 }
 
-const char* kindName(MenuPilot::Kind kind) { return MenuPilot::kindName(kind); }
-
 }  // namespace
 
 Autopilot::Autopilot(const Options& options) : options_(options), random_(options.seed) {
@@ -530,7 +528,7 @@ RunReport Autopilot::report(double wallSeconds) const {
     r.fromMenu = options_.fromMenu;
     if (runOpen_ && !r.runs.empty()) fillRun(r.runs.back(), r, "running");
     for (const MenuPilot::Purchase& p : menu_.purchases()) {
-        r.purchases.push_back({kindName(p.kind), p.index, p.price, p.credits, p.beforeRun});
+        r.purchases.push_back({MenuPilot::kindName(p.kind), p.index, p.price, p.credits, p.beforeRun});
     }
     r.frames = frames_;
     r.realTimeFactor = wallSeconds > 0.0 ? r.gameSeconds / wallSeconds : 0.0;
