@@ -1,10 +1,13 @@
 // The menu pilot: its buying policy on made-up offers, and the pilot itself on the menu as it ships,
-// steering the UI selection with the pad's arrows and first button from a seeded balance to Start.
+// steering the UI selection with the pad's arrows and first button from a seeded balance to Start; and the
+// autopilot going from the menu to the arena and back, run after run.
+#include <limits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "autopilot/Autopilot.h"
 #include "autopilot/Controls.h"
 #include "autopilot/MenuPilot.h"
 #include "engine/core/Engine.h"
@@ -198,6 +201,35 @@ TEST_F(ShippedMenuPilot, GoesStraightToStartWhenNothingIsAffordable) {
     EXPECT_EQ(gc.CurrentLevel, 0);
     EXPECT_FALSE(services::GameState::hasKey("Hair1"));
     EXPECT_TRUE(gc.PlayMenuButtons->activeInHierarchy());
+}
+
+TEST(AutopilotFromTheMenu, LeavesByThePauseScreenWhenTheTimeRunsOutAndStartsTheNextRunFromTheMenu) {
+    autopilot::Autopilot::Options options;
+    options.fromMenu = true;
+    options.runs = 2;
+    options.seconds = 8.0;   // short of any death: the character is alive when each run's time is over
+    options.giveUp = std::numeric_limits<double>::infinity();
+    options.seed = 4;
+    options.storedCredits = 0;
+    autopilot::Autopilot bot(options);
+    bot.run();
+    const autopilot::RunReport r = bot.report(1.0);
+    SCOPED_TRACE(r.toJson().dump());
+
+    EXPECT_EQ(r.ended, "menu");
+    ASSERT_EQ(r.runs.size(), 2u);
+    for (const autopilot::RunReport::Run& run : r.runs) {
+        EXPECT_EQ(run.level, 1);
+        EXPECT_EQ(run.ended, "time");
+        EXPECT_EQ(run.deaths, 0);
+        EXPECT_NEAR(run.gameSeconds, 8.0, 0.05) << "each run's time counts from its own start";
+    }
+    EXPECT_EQ(r.lives, 2);
+    EXPECT_TRUE(r.purchases.empty());
+    EXPECT_GT(r.gameSeconds, 16.0) << "the whole time, menus included";
+    EXPECT_NE(bot.engine().scenes().getSceneByName("Menu"), nullptr);
+    EXPECT_EQ(bot.engine().scenes().getSceneByName("Level1"), nullptr);
+    EXPECT_EQ(bot.engine().time().timeScale(), 1.0f) << "leaving the pause screen for the menu starts time again";
 }
 
 }  // namespace
