@@ -66,13 +66,14 @@ protected:
         EngineTest::SetUp();
         data.asDataHome();
         engine::UrlOpener::set(&opener);
+        savedSettings = services::Deployment::get();
         _GLOBAL::GAME_CREDITS = 0;
         engine::Device::get().setModelName("PC");
     }
     void TearDown() override {
         engine::UrlOpener::set(nullptr);
         services::GameService::set(nullptr);
-        services::Deployment::set({});
+        services::Deployment::set(savedSettings);   // read once a process: later tests need them
         engine::Device::get().resetTelevisionTest();
     }
 
@@ -119,6 +120,7 @@ protected:
 
     testsupport::TempFolder data{"overlays"};
     Opener opener;
+    services::DeploymentSettings savedSettings;
     engine::EventSystem* eventSystem = nullptr;
 };
 
