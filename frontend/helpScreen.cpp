@@ -26,6 +26,8 @@ void helpScreen::describe(engine::Schema<helpScreen>& s) {
 
 void helpScreen::onStart() {
     screens::select(DefaultButton);
+    // A finger works the screen on a touch device: no selection frame, and the pad keys reach nothing.
+    if (!engine::Device::DoesNotHaveTouch()) screens::touchMode(gameObject());
     if (Pages.empty()) return;
     for (engine::GameObject* page : Pages) {
         if (page) page->setActive(false);

@@ -9,7 +9,8 @@ class Button;
 }
 
 // A paged overlay (the help pages, the credits page, the rating prompt) on the root object of its own
-// scene, which it unloads on exit. The pages show one at a time and wrap both ways. On leaving, a
+// scene, which it unloads on exit. The pages show one at a time and wrap both ways. On a touch device it
+// clears the selection and takes its buttons out of pad navigation, as the shop does. On leaving, a
 // television device's selection goes back to the menu's "Return" (the settings panel's way back, where
 // the credits and the rating prompt open from) or else to its "Shop".
 class helpScreen : public engine::Behaviour {

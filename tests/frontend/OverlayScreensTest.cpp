@@ -213,6 +213,14 @@ TEST_F(PagedScreen, StartsOnTheFirstPageWithItsDefaultSelected) {
     EXPECT_EQ(selected(), "Next");
 }
 
+TEST_F(PagedScreen, OnTouchSelectsNothingAndLeavesPadNavigation) {
+    openHelp(2, false);
+    EXPECT_EQ(selected(), "(none)");
+    EXPECT_EQ(eventSystem->firstSelected, nullptr);
+    EXPECT_EQ(help->DefaultButton->navigation, Selectable::Navigation::None);
+    EXPECT_EQ(shown(), "10");
+}
+
 TEST_F(PagedScreen, PagesWrapBothWays) {
     openHelp(3);
     help->Previous();

@@ -18,6 +18,7 @@
 #include "engine/input/Input.h"
 #include "engine/platform/LocalClock.h"
 #include "engine/platform/UrlOpener.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
 #include "frontend/_GLOBAL.h"
@@ -200,6 +201,52 @@ TEST_F(ShippedOverlays, CreditsAndRatingCloseBackToTheSettingsPanel) {
     EXPECT_EQ(services::PreferenceStore::instance().getInt("hasRated"), 1);
     EXPECT_EQ(loaded(), std::vector<std::string>{"Menu"});
     EXPECT_EQ(selected(), "Canvas/SettingButtons/Return");
+}
+
+}  // namespace
+
+namespace {
+
+class ShippedOverlaysOnTouch : public ShippedOverlays {
+protected:
+    void SetUp() override {
+        ShippedOverlays::SetUp();
+        Device::get().setModelName("PC");
+        Device::get().setUiMode(UiMode::Normal);
+        Device::get().resetTelevisionTest();
+    }
+};
+
+TEST_F(ShippedOverlaysOnTouch, EveryOverlayTakesItsButtonsOutOfPadNavigationAndClosesWithNothingSelected) {
+    struct Case {
+        const char* scene;
+        const char* root;
+        const char* close;   ///< The button a finger taps to close it.
+    };
+    for (const Case& c : {Case{"Shop", "ShopScreen", "Panel/Back"}, Case{"Help", "HelpScreen", "Panel/Back"},
+                          Case{"Credits", "CreditsScreen", "Panel/Back"}, Case{"RateThisGame", "RateScreen", "Panel/Later"}}) {
+        ASSERT_TRUE(e.scenes().loadScene(c.scene, LoadMode::Additive).ok());
+        e.frame(kFrame);
+        e.frame(kFrame);
+        EXPECT_EQ(selected(), "(none)") << c.scene;
+        EXPECT_EQ(EventSystem::current()->firstSelected, nullptr) << c.scene;
+        std::vector<GameObject*> stack{GameObject::find(c.root)};
+        int buttons = 0;
+        while (!stack.empty()) {
+            GameObject* o = stack.back();
+            stack.pop_back();
+            for (std::size_t i = 0; i < o->transform().childCount(); ++i) stack.push_back(&o->transform().child(i)->gameObject());
+            if (auto* b = o->getComponent<Button>()) {
+                ++buttons;
+                EXPECT_EQ(b->navigation, Selectable::Navigation::None) << o->path();
+            }
+        }
+        EXPECT_GE(buttons, 2) << c.scene;
+        resolvePath(std::string(c.root) + "/" + c.close)->getComponent<Button>()->click();
+        e.frame(kFrame);
+        EXPECT_EQ(loaded(), std::vector<std::string>{"Menu"}) << c.scene;
+        EXPECT_EQ(selected(), "(none)") << c.scene;
+    }
 }
 
 }  // namespace
