@@ -36,17 +36,27 @@ std::unique_ptr<icu::TimeZone> zoneNamed(const std::string& id) {
 }
 
 /// The culture's short date and long time, strict: a lenient reader takes foreign texts for wrong dates.
-std::unique_ptr<icu::DateFormat> formatterOf(LocalClock& clock) {
-    std::unique_ptr<icu::TimeZone> zone = zoneNamed(clock.timeZone());
-    if (!zone) return nullptr;
-    const icu::Locale locale(clock.localeName().c_str());
-    if (locale.isBogus()) return nullptr;
-    std::unique_ptr<icu::DateFormat> f(
-        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kShort, icu::DateFormat::kLong, locale));
-    if (!f) return nullptr;
-    f->adoptTimeZone(zone.release());
-    f->setLenient(false);
-    return f;
+/// Making one costs about as much as a hundred reads, and the reward panel reads every frame, so the last
+/// one made is kept until the locale or the zone changes. Null when either cannot be used.
+icu::DateFormat* formatterOf(LocalClock& clock) {
+    struct Cached {
+        std::string locale, zone;
+        std::unique_ptr<icu::DateFormat> format;
+        bool made = false;
+    };
+    static Cached cached;
+    std::string locale = clock.localeName();
+    std::string zoneId = clock.timeZone();
+    if (cached.made && cached.locale == locale && cached.zone == zoneId) return cached.format.get();
+    cached = Cached{std::move(locale), std::move(zoneId), nullptr, true};
+    std::unique_ptr<icu::TimeZone> zone = zoneNamed(cached.zone);
+    const icu::Locale where(cached.locale.c_str());
+    if (!zone || where.isBogus()) return nullptr;
+    cached.format.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kShort, icu::DateFormat::kLong, where));
+    if (!cached.format) return nullptr;
+    cached.format->adoptTimeZone(zone.release());
+    cached.format->setLenient(false);
+    return cached.format.get();
 }
 
 std::string firstSet(std::initializer_list<const char*> names) {
@@ -67,7 +77,7 @@ std::string LocalClock::environmentLocale() {
 }
 
 std::string LocalClock::format(double ms) {
-    std::unique_ptr<icu::DateFormat> f = formatterOf(*this);
+    icu::DateFormat* f = formatterOf(*this);
     if (!f) return {};
     icu::UnicodeString text;
     f->format(static_cast<UDate>(ms), text);
@@ -77,7 +87,7 @@ std::string LocalClock::format(double ms) {
 }
 
 std::optional<double> LocalClock::parse(std::string_view text) {
-    std::unique_ptr<icu::DateFormat> f = formatterOf(*this);
+    icu::DateFormat* f = formatterOf(*this);
     if (!f || text.empty()) return std::nullopt;
     const icu::UnicodeString u =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));

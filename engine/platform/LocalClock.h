@@ -3,7 +3,7 @@
 // machine's clock, the locale the environment names (LC_ALL, else LC_TIME, else LANG) and the machine's
 // time zone; tests and horde-sim put a `SettableClock` in its place, so nothing that reads the date
 // sleeps or depends on the real clock. The texts are written and read by ICU, which stays inside this
-// pair. Main thread only.
+// pair. Main thread only (the formatter of the last locale and zone is kept for all clocks).
 #include <optional>
 #include <string>
 #include <string_view>
