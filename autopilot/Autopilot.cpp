@@ -14,6 +14,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Device.h"
@@ -70,6 +71,17 @@ const char* afterDeathName(Autopilot::AfterDeath a) {
 
 std::string levelScene(int level) { return "Level" + std::to_string(level); }
 
+/// The number of a level scene ("Level3" gives 3), or 0 for any other name.
+int levelNumber(const std::string& scene) {
+    if (scene.size() <= 5 || scene.compare(0, 5, "Level") != 0) return 0;
+    int n = 0;
+    for (std::size_t i = 5; i < scene.size(); ++i) {
+        if (scene[i] < '0' || scene[i] > '9' || n > 100000) return 0;
+        n = n * 10 + (scene[i] - '0');
+    }
+    return n;
+}
+
 }  // namespace
 
 Autopilot::Autopilot(const Options& options) : options_(options), random_(options.seed) {
@@ -97,6 +109,7 @@ void Autopilot::start() {
     services::PreferenceStore::reset(storeFolder_ / "preferences.sqlite3");
     services::PreferenceStore& store = services::PreferenceStore::instance();
     if (options_.storedKills >= 0) store.setInt(services::keys::ZombiesKilled, options_.storedKills);
+    if (options_.storedCredits >= 0) store.setInt(services::keys::GameCredits, options_.storedCredits);
     watch_.killsBefore = store.getInt(services::keys::ZombiesKilled, 0);
     // The wallet lives in the process, not in the engine: a run starts from its own store's balance, as
     // the game does when it starts, rather than from whatever an earlier run in this process left.
@@ -115,22 +128,28 @@ void Autopilot::start() {
 
     engine_->random().setSeed(options_.seed);
     LevelBinding::watchScenes(*engine_);
-    const std::string scene = levelScene(options_.level);
+    runLevel_ = options_.level;
+    const std::string scene = options_.fromMenu ? std::string("Menu") : levelScene(options_.level);
     engine::AsyncOperation op = engine_->scenes().loadScene(scene, engine::LoadMode::Single);
     if (op.isDone() && !op.ok()) {
         throw std::runtime_error(op.error().empty() ? "scene '" + scene + "' did not load" : op.error());
     }
-    bind();
+    if (options_.fromMenu) {
+        phase_ = Phase::Menu;
+        menu_.begin(1);
+    } else {
+        bind();
+        record_.lives = 1;
+    }
 
     giveUp_ = options_.giveUp;
     // The pause comes early in the first life, at a moment of the seed's choosing.
     pauseAt_ = std::uniform_real_distribution<double>(kPauseFrom, kPauseTo)(random_);
     pausePlanned_ = pauseAt_ < std::min(giveUp_, options_.seconds);
-    record_.lives = 1;
     record_.zombiesKilledBefore = watch_.killsBefore;
 }
 
-double Autopilot::now() const { return engine_->time().time(); }
+double Autopilot::now() const { return engine_->time().time() - runStart_; }
 
 void Autopilot::unbind() {
     level_.clear();
@@ -160,15 +179,62 @@ void Autopilot::bind() {
 void Autopilot::followScenes() {
     // Everything held points into the unloaded level; drop it before anything reads it.
     if (level_.levelUnloaded(*engine_)) unbind();
-    if (level_.bound() || phase_ != Phase::Leaving || !level_.sceneLoaded(*engine_)) return;
-    if (engine_->scenes().getSceneByName(levelScene(options_.level))) {
+    if (level_.bound() || !level_.sceneLoaded(*engine_)) return;
+    if (phase_ == Phase::Menu) {
+        const engine::Scene* active = engine_->scenes().activeScene();
+        if (menu_.started() && active && levelNumber(active->name()) > 0) startRun(active->name());
+        return;
+    }
+    if (phase_ != Phase::Leaving) return;
+    if (engine_->scenes().getSceneByName(levelScene(runLevel_))) {
         bind();
         ++record_.lives;
         phase_ = Phase::Play;
     } else if (engine_->scenes().getSceneByName("Menu")) {
+        if (options_.fromMenu && static_cast<int>(record_.runs.size()) < options_.runs) {
+            phase_ = Phase::Menu;
+            menu_.begin(static_cast<int>(record_.runs.size()) + 1);
+            return;
+        }
         record_.ended = "menu";
         phase_ = Phase::Done;
     }
+}
+
+void Autopilot::startRun(const std::string& scene) {
+    runLevel_ = levelNumber(scene);
+    bind();
+    ++record_.lives;
+    runStart_ = engine_->time().time();
+    // The tactics' waits are in the run's time, which starts again at 0.
+    tactics_ = Tactics{};
+    if (!record_.runs.empty()) pausePlanned_ = false;
+    runKillsBefore_ = record_.kills;
+    runDeathsBefore_ = record_.deaths;
+    RunReport::Run run;
+    run.level = runLevel_;
+    services::PreferenceStore& store = services::PreferenceStore::instance();
+    run.costume = store.getInt(services::keys::CurrentCostume, 0);
+    run.hair = store.getInt(services::keys::CurrentHair, 0);
+    record_.runs.push_back(run);
+    runOpen_ = true;
+    phase_ = Phase::Play;
+}
+
+void Autopilot::fillRun(RunReport::Run& run, const RunReport& from, const char* ended) const {
+    run.wave = from.wave;
+    run.kills = from.kills - runKillsBefore_;
+    run.score = from.score;
+    run.deaths = from.deaths - runDeathsBefore_;
+    run.ended = ended;
+    run.gameSeconds = now();
+    run.credits = _GLOBAL::GAME_CREDITS;
+}
+
+void Autopilot::endRun(const char* ended) {
+    if (!runOpen_) return;
+    fillRun(record_.runs.back(), record_, ended);
+    runOpen_ = false;
 }
 
 bool Autopilot::screenOpen() const {
@@ -202,13 +268,29 @@ void Autopilot::step() {
             controls_.releaseAll();
         } else if (t >= options_.seconds - 1e-9) {
             controls_.releaseAll();
-            record_.ended = "time";
-            phase_ = Phase::Done;
-            return;
+            if (options_.fromMenu) {
+                // Back to the menu for the next run, through the pause screen's menu button.
+                endRun("time");
+                controls_.clearQueue();
+                fire_.reset();
+                controls_.steer(glm::vec3(0.0f));
+                controls_.tap(engine::Key::Escape);
+                leaveAtPause_ = true;
+                phase_ = Phase::PauseOpening;
+                screenFrames_ = 0;
+            } else {
+                record_.ended = "time";
+                phase_ = Phase::Done;
+                return;
+            }
         }
     }
 
     switch (phase_) {
+        case Phase::Menu:
+            controls_.steer(glm::vec3(0.0f));
+            menu_.step(*engine_, controls_);
+            break;
         case Phase::Play: play(); break;
         case Phase::PauseOpening:
         case Phase::Paused: pauseSteps(); break;
@@ -244,6 +326,11 @@ void Autopilot::pauseSteps() {
             phase_ = Phase::Paused;
             screenFrames_ = 0;
         }
+        return;
+    }
+    if (screenFrames_ == kScreenSettle && leaveAtPause_) {
+        leaveAtPause_ = false;
+        leaveForMenu();
         return;
     }
     if (screenFrames_ == kScreenSettle) {
@@ -282,25 +369,39 @@ void Autopilot::gameOverSteps() {
     readScreen(record_.gameOverScreen);
     record_.gameOverSeen = true;
     record_.gameOver = false;
-    if (options_.afterDeath == AfterDeath::Stop || deathAfterGiveUp_ || t >= options_.seconds - 1e-9) {
+    // The planned end of a run: from the menu it goes back there, otherwise it ends on this screen.
+    const bool over = deathAfterGiveUp_ || t >= options_.seconds - 1e-9;
+    if (options_.afterDeath == AfterDeath::Stop || (over && !options_.fromMenu)) {
+        endRun("gameOver");
         record_.gameOver = true;
         record_.ended = "gameOver";
         phase_ = Phase::Done;
         return;
     }
+    const bool toMenu = over || options_.afterDeath == AfterDeath::Menu;
+    if (toMenu) endRun("gameOver");
+    if (toMenu) {
+        record_.gameOverScreen.leftBy = leaveForMenu();
+        return;
+    }
     const bool submit = std::bernoulli_distribution(0.5)(random_);
-    if (options_.afterDeath == AfterDeath::Restart) {
-        if (submit) controls_.tap(engine::Key::Return);
-        else controls_.click(level_.restartButton);
-    } else if (submit) {
+    if (submit) controls_.tap(engine::Key::Return);
+    else controls_.click(level_.restartButton);
+    record_.gameOverScreen.leftBy = submit ? "submit" : "pointer";
+    phase_ = Phase::Leaving;
+}
+
+const char* Autopilot::leaveForMenu() {
+    const bool submit = std::bernoulli_distribution(0.5)(random_);
+    if (submit) {
         // The menu button sits to the right of the default one: one step of the selection, then Enter.
         controls_.tap(engine::Key::RightArrow);
         controls_.tap(engine::Key::Return);
     } else {
         controls_.click(level_.menuButton);
     }
-    record_.gameOverScreen.leftBy = submit ? "submit" : "pointer";
     phase_ = Phase::Leaving;
+    return submit ? "submit" : "pointer";
 }
 
 void Autopilot::switchTo(Weapon kind) {
@@ -421,9 +522,14 @@ void Autopilot::play() {
 
 RunReport Autopilot::report(double wallSeconds) const {
     RunReport r = record_;
-    r.level = options_.level;
+    r.level = runLevel_;
     r.seed = options_.seed;
-    r.gameSeconds = now();
+    r.gameSeconds = engine_->time().time();
+    r.fromMenu = options_.fromMenu;
+    if (runOpen_ && !r.runs.empty()) fillRun(r.runs.back(), r, "running");
+    for (const MenuPilot::Purchase& p : menu_.purchases()) {
+        r.purchases.push_back({MenuPilot::kindName(p.kind), p.index, p.price, p.credits, p.beforeRun});
+    }
     r.frames = frames_;
     r.realTimeFactor = wallSeconds > 0.0 ? r.gameSeconds / wallSeconds : 0.0;
     r.afterDeath = afterDeathName(options_.afterDeath);

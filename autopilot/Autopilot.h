@@ -18,6 +18,12 @@
 // or on the game-over screen: after `AfterDeath::Stop`, after a death past the give-up time (the planned
 // end of a run), and when the time runs out while the character lies dead.
 //
+// From the menu (`fromMenu`), the run starts in the scene "Menu" instead: the menu pilot (MenuPilot) buys
+// what the balance affords and starts an arena, the autopilot plays it as above, and every run ends by
+// the screen's menu button back in the menu, which starts the next run, `runs` times. The run's own time
+// (`seconds`, the give-up time) counts from each arena's start; a run whose time is over while the
+// character lives leaves through the pause screen's menu button. The pause comes once, in the first run.
+//
 // Owns its engine and a preference store of its own in a fresh temporary folder, removed at the end: a
 // run neither reads nor changes the player's progress.
 #include <cstdint>
@@ -34,6 +40,7 @@
 #include "autopilot/FireControl.h"
 #include "autopilot/GunState.h"
 #include "autopilot/LevelBinding.h"
+#include "autopilot/MenuPilot.h"
 #include "autopilot/RunReport.h"
 #include "autopilot/RunWatch.h"
 #include "autopilot/Steering.h"
@@ -59,6 +66,12 @@ public:
         /// Written under "ZombiesKilled" into the run's fresh store before the level loads [>= 0]; below 0
         /// the store starts without it.
         int storedKills = -1;
+        /// Written under "GAME_CREDITS" into the run's fresh store before the first scene loads [>= 0];
+        /// below 0 the store starts without it.
+        int storedCredits = -1;
+        /// Starts in the menu and plays what the menu pilot starts from there, `runs` times.
+        bool fromMenu = false;
+        int runs = 1;                ///< Arenas started from the menu [>= 1]; with `fromMenu` only.
     };
 
     /// Makes an engine with the game's content, a preference store of its own in a fresh temporary
@@ -87,6 +100,7 @@ public:
 
 private:
     enum class Phase {
+        Menu,          ///< In the menu, the menu pilot choosing and starting the next run.
         Play,          ///< Alive and playing.
         PauseOpening,  ///< Escape tapped; waiting for the pause screen.
         Paused,        ///< The pause screen is up; resuming.
@@ -105,6 +119,16 @@ private:
     void unbind();
     /// Notices a scene change since the last look and binds the new level.
     void followScenes();
+    /// A level scene has loaded from the menu: binds it and starts a run.
+    void startRun(const std::string& scene);
+    /// Writes the run that ends now into the report.
+    void endRun(const char* ended);
+    /// The figures of the current run, as `from` has them so far.
+    void fillRun(RunReport::Run& run, const RunReport& from, const char* ended) const;
+    /// Leaves the open screen by its menu button, by the pad or the pointer (a draw); how, as the report
+    /// words it.
+    const char* leaveForMenu();
+    /// Game time of the current run [s]: since the arena started from the menu, else since the start.
     double now() const;
 
     void play();
@@ -143,6 +167,14 @@ private:
     std::uint64_t frames_ = 0;
     double giveUp_ = 0.0;
     RunReport record_;                    ///< What has been seen so far; the last life's figures are cached here.
+
+    MenuPilot menu_;
+    double runStart_ = 0.0;               ///< Engine time the current run started [s].
+    int runLevel_ = 0;                    ///< Number of the arena being played ("Level" + it).
+    bool runOpen_ = false;                ///< A run from the menu is under way (not yet in the report).
+    bool leaveAtPause_ = false;           ///< The pause screen opens to leave for the menu (time over).
+    int runKillsBefore_ = 0;              ///< The report's kills when the current run started.
+    int runDeathsBefore_ = 0;             ///< The report's deaths when the current run started.
 };
 
 }  // namespace autopilot

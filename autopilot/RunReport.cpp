@@ -53,6 +53,24 @@ nlohmann::json RunReport::toJson() const {
     j["gameOverScreen"] = gameOverSeen ? screenJson(gameOverScreen) : nlohmann::json(nullptr);
     j["zombiesKilledBefore"] = zombiesKilledBefore;
     j["zombiesKilledStored"] = zombiesKilledStored;
+    if (fromMenu) {
+        j["fromMenu"] = true;
+        nlohmann::json list = nlohmann::json::array();
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const Run& r = runs[i];
+            list.push_back({{"run", i + 1}, {"level", r.level}, {"costume", r.costume}, {"hair", r.hair},
+                            {"wave", r.wave}, {"kills", r.kills}, {"score", r.score}, {"deaths", r.deaths},
+                            {"ended", r.ended}, {"gameSeconds", std::round(r.gameSeconds * 1000.0) / 1000.0},
+                            {"credits", r.credits}});
+        }
+        j["runs"] = std::move(list);
+        nlohmann::json bought = nlohmann::json::array();
+        for (const Purchase& p : purchases) {
+            bought.push_back({{"kind", p.kind}, {"index", p.index}, {"price", p.price}, {"credits", p.credits},
+                              {"beforeRun", p.beforeRun}});
+        }
+        j["purchases"] = std::move(bought);
+    }
     return j;
 }
 

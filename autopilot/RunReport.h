@@ -20,6 +20,28 @@ struct ScreenTexts {
 };
 
 struct RunReport {
+    /// One arena started from the menu (horde-sim bot --from-menu).
+    struct Run {
+        int level = 0;            ///< Its number ("Level" + it).
+        int costume = 0;          ///< The stored "CurrentCostume" the arena started with.
+        int hair = 0;             ///< The stored "CurrentHair" the arena started with.
+        int wave = 0;             ///< Figures of its last life, as the report's own.
+        int kills = 0;            ///< Over its lives.
+        int score = 0;
+        int deaths = 0;
+        std::string ended;        ///< "gameOver", "time" or "running".
+        double gameSeconds = 0.0; ///< Game time from its start [s].
+        int credits = 0;          ///< The balance when it ended.
+    };
+    /// A purchase the menu pilot carried out.
+    struct Purchase {
+        std::string kind;         ///< "level", "costume" or "hair".
+        int index = 0;            ///< Index in its list, from 0.
+        int price = 0;
+        int credits = 0;          ///< The balance after it.
+        int beforeRun = 0;        ///< The run it came before [1-based].
+    };
+
     int level = 0;
     std::uint32_t seed = 0;
     double gameSeconds = 0.0;     ///< Game time played [s].
@@ -51,10 +73,14 @@ struct RunReport {
     ScreenTexts gameOverScreen;   ///< The last game-over screen read.
     int zombiesKilledBefore = 0;  ///< The stored "ZombiesKilled" before the run.
     int zombiesKilledStored = 0;  ///< The stored "ZombiesKilled" after the run.
+    bool fromMenu = false;        ///< Started in the menu; `runs` and `purchases` say what it did there.
+    std::vector<Run> runs;
+    std::vector<Purchase> purchases;
 
     int pickupsTotal() const;
     /// Times rounded to the millisecond, the damage level to 1e-4, the real-time factor to 0.1; a never
-    /// give-up time and unseen screens as null; pickups as a total and by type (Ammo, Credit, Health).
+    /// give-up time and unseen screens as null; pickups as a total and by type (Ammo, Credit, Health);
+    /// `runs` and `purchases` only from the menu.
     nlohmann::json toJson() const;
 };
 

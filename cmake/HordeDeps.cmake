@@ -5,6 +5,8 @@ find_package(Threads REQUIRED)
 find_package(glm CONFIG REQUIRED)
 find_package(nlohmann_json 3 CONFIG REQUIRED)
 find_package(SQLite3 REQUIRED)
+# Dates in the user's culture: the local clock writes and reads them.
+find_package(ICU REQUIRED COMPONENTS uc i18n)
 if(HORDE_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

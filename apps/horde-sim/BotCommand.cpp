@@ -22,7 +22,8 @@ using engine::parseNumber;
 
 std::string botHelp() {
     return "  horde-sim bot [--level N] [--seconds S] [--seed K] [--after-death restart|menu|stop]\n"
-           "               [--give-up T] [--stored-kills N]\n"
+           "               [--give-up T] [--stored-kills N] [--stored-credits C]\n"
+           "  horde-sim bot --from-menu [--runs R] [--seconds S] [--seed K] [...]\n"
            "      Plays scene \"Level\"+N (1) for S game seconds (300) at 1/60 s a frame, with the engine's\n"
            "      random generator and the autopilot's own choices seeded with K (1). The autopilot plays\n"
            "      through the player's controls only: the movement axes, Space to fire, double taps of the\n"
@@ -40,14 +41,34 @@ std::string botHelp() {
            "      gameOver and gameOverScreen (its title, score, bestCombo and button texts),\n"
            "      zombiesKilledBefore and zombiesKilledStored (the stored \"ZombiesKilled\" before and after).\n"
            "      The same N and K give the same run. The run keeps a preference store of its own in a\n"
-           "      temporary folder, removed at the end.\n";
+           "      temporary folder, removed at the end; --stored-credits starts it with that balance.\n"
+           "      --from-menu starts in the menu instead and plays R runs (1) from there: it goes through\n"
+           "      the panels with the pad's d-pad and first button as a player would, buys what the\n"
+           "      balance affords (in rounds while it buys anything: the lowest locked arena the game has,\n"
+           "      the lowest locked costume, the lowest locked hair style, each when affordable), chooses\n"
+           "      the highest unlocked arena and the costume and hair style bought last, presses Start, plays\n"
+           "      the arena for at most S game seconds as above, and goes back to the menu by the\n"
+           "      game-over screen's menu button (or the pause screen's, when the time is over first).\n"
+           "      A death before T restarts the arena within the run (with --after-death menu it ends the\n"
+           "      run instead; stop ends everything on the screen). --level is refused with it; the\n"
+           "      give-up time counts from each arena's start; the pause comes in the first run only.\n"
+           "      The JSON line adds fromMenu, runs (per run: run, level,\n"
+           "      costume, hair, wave, kills, score, deaths, ended, gameSeconds, credits: the balance\n"
+           "      after it) and purchases (kind level, costume or hair; index from 0; price; credits: the\n"
+           "      balance after it; beforeRun); level is then the last run's, gameSeconds the whole time\n"
+           "      and ended \"menu\".\n";
 }
 
 int botMain(const std::vector<std::string>& args, const SimOptions& sim) {
     Autopilot::Options options;
     bool giveUpGiven = false;
+    bool levelGiven = false, runsGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& key = args[i];
+        if (key == "--from-menu") {
+            options.fromMenu = true;
+            continue;
+        }
         if (i + 1 >= args.size()) {
             std::cerr << "horde-sim bot: " << key << " needs a value (see horde-sim --help)\n";
             return 2;
@@ -57,6 +78,7 @@ int botMain(const std::vector<std::string>& args, const SimOptions& sim) {
         double number = 0.0;
         if (key == "--level" && parseNumber(value, whole) && whole >= 1 && whole <= 9999) {
             options.level = static_cast<int>(whole);
+            levelGiven = true;
         } else if (key == "--seed" && parseNumber(value, whole) && whole >= 0 &&
                    whole <= std::numeric_limits<std::uint32_t>::max()) {
             options.seed = static_cast<std::uint32_t>(whole);
@@ -68,20 +90,35 @@ int botMain(const std::vector<std::string>& args, const SimOptions& sim) {
         } else if (key == "--stored-kills" && parseNumber(value, whole) && whole >= 0 &&
                    whole <= std::numeric_limits<std::int32_t>::max()) {
             options.storedKills = static_cast<int>(whole);
+        } else if (key == "--stored-credits" && parseNumber(value, whole) && whole >= 0 &&
+                   whole <= std::numeric_limits<std::int32_t>::max()) {
+            options.storedCredits = static_cast<int>(whole);
+        } else if (key == "--runs" && parseNumber(value, whole) && whole >= 1 && whole <= 10000) {
+            options.runs = static_cast<int>(whole);
+            runsGiven = true;
         } else if (key == "--after-death" && (value == "restart" || value == "menu" || value == "stop")) {
             options.afterDeath = value == "restart" ? Autopilot::AfterDeath::Restart
                                  : value == "menu"  ? Autopilot::AfterDeath::Menu
                                                     : Autopilot::AfterDeath::Stop;
         } else if (key == "--level" || key == "--seed" || key == "--seconds" || key == "--give-up" ||
-                   key == "--stored-kills" || key == "--after-death") {
+                   key == "--stored-kills" || key == "--after-death" || key == "--stored-credits" ||
+                   key == "--runs") {
             std::cerr << "horde-sim bot: bad value for " << key << ": " << value
                       << " (level 1..9999, seed 0..4294967295, seconds > 0, give-up >= 0, stored-kills >= 0,"
-                         " after-death restart, menu or stop)\n";
+                         " stored-credits >= 0, runs 1..10000, after-death restart, menu or stop)\n";
             return 2;
         } else {
             std::cerr << "horde-sim bot: unknown argument " << key << " (see horde-sim --help)\n";
             return 2;
         }
+    }
+    if (options.fromMenu && levelGiven) {
+        std::cerr << "horde-sim bot: --level and --from-menu exclude each other: the menu chooses the arena\n";
+        return 2;
+    }
+    if (runsGiven && !options.fromMenu) {
+        std::cerr << "horde-sim bot: --runs needs --from-menu\n";
+        return 2;
     }
     // A run of the command line ends on the game-over screen: the bot gives up in good time.
     if (!giveUpGiven) options.giveUp = options.seconds * 2.0 / 3.0;
@@ -98,8 +135,9 @@ int botMain(const std::vector<std::string>& args, const SimOptions& sim) {
 
 const Subcommand& botSubcommand() {
     static const Subcommand command{
-        "bot", "[--level N] [--seconds S] [--seed K] [...]",
-        "Plays a level with the autopilot and prints how it went as one JSON line.", &botMain, &botHelp};
+        "bot", "[--level N | --from-menu] [--seconds S] [--seed K] [...]",
+        "Plays a level with the autopilot (or runs from the menu) and prints how it went as one JSON line.",
+        &botMain, &botHelp};
     return command;
 }
 

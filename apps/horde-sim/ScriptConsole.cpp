@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -20,6 +21,7 @@
 #include "engine/data/SceneLoader.h"
 #include "engine/core/TypeInfo.h"
 #include "engine/input/Input.h"
+#include "engine/platform/LocalClock.h"
 #include "services/PreferenceStore.h"
 #include "engine/core/Text.h"
 
@@ -193,7 +195,9 @@ ScriptConsole::ScriptConsole(bool echoLog) : own_(std::make_unique<engine::Engin
 
 ScriptConsole::ScriptConsole(engine::Engine& borrowed) : engine_(&borrowed) {}
 
-ScriptConsole::~ScriptConsole() = default;
+ScriptConsole::~ScriptConsole() {
+    if (clock_) engine::LocalClock::set(nullptr);
+}
 
 const std::vector<ScriptConsole::Command>& ScriptConsole::commands() {
     static const std::vector<Command> table = {
@@ -235,6 +239,14 @@ const std::vector<ScriptConsole::Command>& ScriptConsole::commands() {
         {"pref-set", "KEY JSON", "Stores a JSON integer (32-bit) or a JSON text under KEY.", &ScriptConsole::prefSet,
          false},
         {"log", "", "The engine log lines written since the last log, oldest first.", &ScriptConsole::log, true},
+        {"clock", "TIME",
+         "Sets the game's local date and time (ISO 8601 in the machine's zone: 2026-03-01T10:00:00); it then "
+         "moves only by clock-advance, never with frames. {\"text\" (in the locale's form), \"locale\"}.",
+         &ScriptConsole::clock, true},
+        {"clock-advance", "S", "Moves the game's local clock by S seconds [may be negative]; answers as clock.",
+         &ScriptConsole::clockAdvance, true},
+        {"locale", "NAME", "Sets the culture the game writes and reads dates in (en_US, de_DE...); answers as clock.",
+         &ScriptConsole::locale, true},
     };
     return table;
 }
@@ -545,6 +557,52 @@ json ScriptConsole::log(Args& a) {
     if (dropped > 0) out.push_back("(" + std::to_string(dropped) + " earlier lines were dropped)");
     for (std::string& line : engineLog.drain()) out.push_back(std::move(line));
     return out;
+}
+
+engine::SettableClock& ScriptConsole::settableClock() {
+    if (!clock_) {
+        // Starts where the machine's clock stands, so setting only the locale keeps today's date.
+        engine::LocalClock& machine = engine::LocalClock::current();
+        clock_ = std::make_unique<engine::SettableClock>(machine.nowMs(), engine::LocalClock::environmentLocale(), "");
+        engine::LocalClock::set(clock_.get());
+    }
+    return *clock_;
+}
+
+json ScriptConsole::clockAnswer() {
+    engine::SettableClock& c = settableClock();
+    const std::string text = c.format(c.nowMs());
+    if (text.empty()) throw CommandError("the locale " + inQuotes(c.localeName()) + " cannot write dates");
+    return {{"text", text}, {"locale", c.localeName()}};
+}
+
+json ScriptConsole::clock(Args& a) {
+    const std::string when = a.word("TIME");
+    a.end();
+    const std::optional<double> ms = settableClock().fromIso(when);
+    if (!ms) throw CommandError("TIME is not an ISO 8601 local date and time like 2026-03-01T10:00:00: " + when);
+    clock_->setNowMs(*ms);
+    return clockAnswer();
+}
+
+json ScriptConsole::clockAdvance(Args& a) {
+    const double seconds = parseNumber(a.word("S"), "S (seconds)");
+    a.end();
+    settableClock().advance(seconds);
+    return clockAnswer();
+}
+
+json ScriptConsole::locale(Args& a) {
+    const std::string name = a.word("NAME");
+    a.end();
+    // ICU takes any well-formed name and falls back to its root data for ones it lacks; only letters,
+    // digits, '_' and '-' are let through, so the name is never more than a locale identifier.
+    const bool plain = !name.empty() && name.size() <= 64 &&
+                       name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-") ==
+                           std::string::npos;
+    if (!plain) throw CommandError("NAME is not a locale name like en_US: " + name);
+    settableClock().setLocale(name);
+    return clockAnswer();
 }
 
 }  // namespace sim

@@ -19,6 +19,7 @@
 
 namespace engine {
 class Engine;
+class SettableClock;
 }
 
 namespace sim {
@@ -84,6 +85,12 @@ private:
     nlohmann::json prefGet(Args& a);
     nlohmann::json prefSet(Args& a);
     nlohmann::json log(Args& a);
+    // The game's local clock and culture, which the console takes over at its first clock command.
+    nlohmann::json clock(Args& a);
+    nlohmann::json clockAdvance(Args& a);
+    nlohmann::json locale(Args& a);
+    engine::SettableClock& settableClock();
+    nlohmann::json clockAnswer();
 
     nlohmann::json loadScene(Args& a, bool additive);
     void runFrames(std::uint64_t count);
@@ -92,6 +99,7 @@ private:
     engine::Engine* engine_ = nullptr;
     float frameTime_ = 1.0f / 60.0f;
     std::size_t failures_ = 0;
+    std::unique_ptr<engine::SettableClock> clock_;   ///< The game's clock once a clock command ran.
 };
 
 }  // namespace sim

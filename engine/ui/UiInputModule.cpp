@@ -44,6 +44,27 @@ glm::vec2 centreOf(const Selectable& s) {
     return rt ? rt->canvasRect().center() : glm::vec2(0.0f);
 }
 
+/// The sorting order of the canvas a control is laid out on; 0 without one.
+int layerOf(const Selectable& s) {
+    const RectTransform* rt = s.getComponent<RectTransform>();
+    const Canvas* canvas = rt ? rt->canvas() : nullptr;
+    return canvas ? canvas->sortingOrder : 0;
+}
+
+/// The highest layer holding a control navigation may reach: a screen drawn over others (an overlay over
+/// the menu) owns the pad, so the steps never wander to the controls it covers.
+int topLayer() {
+    bool any = false;
+    int top = 0;
+    for (Selectable* s : Selectable::allActive()) {
+        if (!reachable(*s)) continue;
+        const int layer = layerOf(*s);
+        if (!any || layer > top) top = layer;
+        any = true;
+    }
+    return top;
+}
+
 InputField* editing(Selectable* s) {
     auto* field = dynamic_cast<InputField*>(s);
     return field && field->isFocused() ? field : nullptr;
@@ -73,8 +94,9 @@ Selectable* UiInputModule::findSelectable(const Selectable& from, glm::vec2 dire
     const glm::vec2 origin = centreOf(from);
     Selectable* best = nullptr;
     float bestScore = 0.0f;
+    const int layer = topLayer();
     for (Selectable* s : Selectable::allActive()) {
-        if (s == &from || !reachable(*s)) continue;
+        if (s == &from || !reachable(*s) || layerOf(*s) != layer) continue;
         const glm::vec2 offset = centreOf(*s) - origin;
         const float ahead = glm::dot(direction, offset);
         if (!(ahead > 0.0f)) continue;
@@ -94,10 +116,11 @@ bool UiInputModule::move(MoveDirection direction) {
     if (from == nullptr || !from->isActiveAndEnabled()) {
         // Lost selection (its panel was hidden, say): a pad user needs somewhere to start from.
         Selectable* first = es->firstSelected ? es->firstSelected->getComponent<Selectable>() : nullptr;
-        if (first == nullptr || !reachable(*first)) {
+        const int layer = topLayer();
+        if (first == nullptr || !reachable(*first) || layerOf(*first) != layer) {
             first = nullptr;
             for (Selectable* s : Selectable::allActive()) {
-                if (reachable(*s)) { first = s; break; }
+                if (reachable(*s) && layerOf(*s) == layer) { first = s; break; }
             }
         }
         if (first == nullptr) return false;

@@ -29,11 +29,12 @@ class Selectable;
 // the edit.
 //
 // A step goes to the nearest control in the pushed direction: among the active, interactable controls
-// with a RectTransform whose navigation is not None, those whose centre lies ahead of the selection's
+// with a RectTransform whose navigation is not None, on the canvas of highest sorting order that holds
+// such a control (a screen drawn on top owns the pad; the controls it covers are out of reach), those whose centre lies ahead of the selection's
 // centre (canvas units), the one with the highest (offset . direction) / |offset|^2, so being off the
 // pushed line counts against a control as being far does. Nothing ahead: the selection stays. Without a
 // live selection, a step selects the EventSystem's `firstSelected` when it can take it, else the first
-// control navigation may reach.
+// control navigation may reach (both on that top canvas).
 //
 // Pointers (mouse or touch, by id) arrive from the platform in canvas units (Canvas::screenToCanvas):
 // a press on a control (the one on the canvas of highest sorting order, the latest made live among

@@ -219,4 +219,67 @@ TEST(HordeSimProcess, HelpDocumentsEveryCommand) {
     EXPECT_NE(dashed.out.find("damage (the character's damage level"), std::string::npos);
     EXPECT_EQ(dashed.out.find(", health,"), std::string::npos) << "no field is called health";
     EXPECT_NE(dashed.out.find("\"scale\" (local)"), std::string::npos);
+    EXPECT_NE(dashed.out.find("horde-sim bot --from-menu [--runs R]"), std::string::npos);
+}
+
+TEST(HordeSimProcess, BotFromTheMenuBuysBetweenRunsAndPlaysWhatItBought) {
+    testsupport::TempFolder dir("horde-sim-test");
+    const int stored = 19;
+    const SimRun run = runSim({"bot", "--from-menu", "--runs", "2", "--seconds", "30", "--seed", "2",
+                               "--stored-credits", std::to_string(stored)},
+                              dir.path() / "data");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<json> answers = run.answers();
+    ASSERT_EQ(answers.size(), 1u) << run.out;
+    const json& r = answers[0];
+    SCOPED_TRACE(r.dump());
+    EXPECT_EQ(r.value("fromMenu", false), true);
+    EXPECT_EQ(r.value("ended", ""), "menu");
+    ASSERT_TRUE(r["runs"].is_array());
+    ASSERT_EQ(r["runs"].size(), 2u);
+    ASSERT_TRUE(r["purchases"].is_array());
+    ASSERT_FALSE(r["purchases"].empty()) << "the stored balance buys something before the first run";
+    EXPECT_EQ(r["runs"][1]["credits"], r["credits"]);
+
+    // Each purchase is paid from the balance the run before it left (the stored one before the first),
+    // and the run after it plays the arena or wears the costume or hair style bought last.
+    int balance = stored;
+    std::size_t p = 0;
+    for (std::size_t i = 0; i < r["runs"].size(); ++i) {
+        const json& played = r["runs"][i];
+        int level = -1, costume = -1, hair = -1;
+        for (; p < r["purchases"].size() && r["purchases"][p]["beforeRun"] == i + 1; ++p) {
+            const json& bought = r["purchases"][p];
+            balance -= bought["price"].get<int>();
+            EXPECT_EQ(bought["credits"], balance) << "purchase " << p;
+            if (bought["kind"] == "level") level = bought["index"].get<int>() + 1;
+            if (bought["kind"] == "costume") costume = bought["index"].get<int>();
+            if (bought["kind"] == "hair") hair = bought["index"].get<int>();
+        }
+        if (level >= 0) {
+            EXPECT_EQ(played["level"], level);
+        }
+        if (costume >= 0) {
+            EXPECT_EQ(played["costume"], costume);
+        }
+        if (hair >= 0) {
+            EXPECT_EQ(played["hair"], hair);
+        }
+        // Back in the menu by the game-over screen's button, or the pause screen's when the time ran out first.
+        EXPECT_TRUE(played["ended"] == "gameOver" || played["ended"] == "time");
+        balance = played["credits"].get<int>();
+    }
+    EXPECT_EQ(p, r["purchases"].size()) << "every purchase comes before a run";
+}
+
+TEST(HordeSimProcess, BotRefusesRunsWithoutTheMenuAndALevelWithIt) {
+    testsupport::TempFolder dir("horde-sim-test");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"bot", "--runs", "2"},
+                                                  std::vector<std::string>{"bot", "--from-menu", "--level", "2"},
+                                                  std::vector<std::string>{"bot", "--from-menu", "--runs", "0"}}) {
+        const SimRun run = runSim(args, dir.path() / "data");
+        EXPECT_EQ(run.status, 2) << args[1] << " " << args[2];
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_NE(run.err.find("horde-sim bot:"), std::string::npos) << run.err;
+    }
 }

@@ -147,7 +147,9 @@ TEST_F(ShippedMenu, EveryButtonIsBoundToAnOperationOfTheMenu) {
         if (!b) continue;
         ++buttons;
         ASSERT_EQ(b->onClick.bindings.size(), 1u) << o->path();
-        EXPECT_EQ(b->onClick.bindings[0].component, "GameController") << o->path();
+        // The daily reward panel's button is the one that collects through the panel itself.
+        const bool reward = o->transform().parent() && o->transform().parent()->gameObject().name() == "FreeReward";
+        EXPECT_EQ(b->onClick.bindings[0].component, reward ? "hourlyFreeCredits" : "GameController") << o->path();
     }
     EXPECT_GE(buttons, 25);
 }

@@ -126,6 +126,30 @@ TEST_F(UiInputModuleTest, NavigationNoneDisabledAndHiddenControlsAreTakenOut) {
     EXPECT_EQ(selected(), &b.gameObject());
 }
 
+TEST_F(UiInputModuleTest, ACanvasDrawnOnTopOwnsTheSteps) {
+    auto& under = control("Under", {200, 360});
+    auto& underRight = control("UnderRight", {900, 360});
+    GameObject& top = make("Overlay");
+    top.addComponent<Canvas>().sortingOrder = 10;
+    auto& back = control("Back", {600, 360}, &top);
+    auto& next = control("Next", {700, 360}, &top);
+    select(next);
+    module->move(Dir::Right);
+    EXPECT_EQ(selected(), &next.gameObject()) << "the covered control to the right is out of reach";
+    module->move(Dir::Left);
+    module->move(Dir::Left);
+    EXPECT_EQ(selected(), &back.gameObject());
+    system->clearSelection();
+    module->move(Dir::Down);
+    EXPECT_EQ(selected()->transform().parent(), &top.transform()) << "a lost selection starts on top";
+
+    // A top canvas whose controls are all outside navigation (a HUD) leaves the pad to the ones below.
+    back.navigation = next.navigation = Selectable::Navigation::None;
+    select(under);
+    module->move(Dir::Right);
+    EXPECT_EQ(selected(), &underRight.gameObject());
+}
+
 TEST_F(UiInputModuleTest, ArrowKeysStepAndTheAxesStepOncePerPushWhileTheTelevisionTestHolds) {
     auto& a = control("A", {200, 360});
     auto& b = control("B", {400, 360});

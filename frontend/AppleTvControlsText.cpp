@@ -1,0 +1,3 @@
+#include "frontend/AppleTvControlsText.h"
+
+void AppleTvControlsText::describe(engine::Schema<AppleTvControlsText>& s) { s.inherit<engine::Behaviour>(); }
