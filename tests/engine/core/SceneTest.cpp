@@ -47,19 +47,21 @@ protected:
     }
 };
 
-// Asks for the unload of `scene` in its update, once, and notes whether it was done at once.
+// Asks for the unload of `scene` in its update, once, and notes in `doneWhenAsked` (outside it, since the
+// unload destroys it) whether it was done at once.
 class Unloader : public Behaviour {
     HORDE_TYPE(Unloader)
 public:
     std::string scene;
-    bool doneWhenAsked = true;
+    bool* doneWhenAsked = nullptr;
     static void describe(Schema<Unloader>& s) { s.inherit<Behaviour>(); }
 
 protected:
     void update() override {
         if (scene.empty()) return;
         if (Recorder::journal) Recorder::journal->add("Unloader", "asks");
-        doneWhenAsked = Engine::current().scenes().unloadSceneAsync(scene).isDone();
+        const bool done = Engine::current().scenes().unloadSceneAsync(scene).isDone();
+        if (doneWhenAsked) *doneWhenAsked = done;
         scene.clear();
     }
 };
@@ -107,9 +109,11 @@ TEST_F(Scenes, AdditiveLoadAndUnloadAskedDuringAFrame) {
 
     Unloader& u = e.scenes().getSceneByName("Overlay")->root(0)->addComponent<Unloader>();
     u.scene = "Overlay";
+    bool doneWhenAsked = true;
+    u.doneWhenAsked = &doneWhenAsked;
     e.frame(1.0f / 60.0f);  // its start
     e.frame(1.0f / 60.0f);
-    EXPECT_FALSE(u.doneWhenAsked) << "an unload asked during a frame waits for its end";
+    EXPECT_FALSE(doneWhenAsked) << "an unload asked during a frame waits for its end";
     EXPECT_EQ(j.take(), (Lines{"Unloader.asks", "OverlayRoot.onDisable", "OverlayRoot.onDestroy"}));
     EXPECT_EQ(GameObject::find("OverlayRoot"), nullptr);
     EXPECT_EQ(e.scenes().sceneCount(), 1u);
