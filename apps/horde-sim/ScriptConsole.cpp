@@ -130,15 +130,27 @@ std::string namesOf(const std::vector<Item>& items) {
 
 json parseJson(std::string_view text, const std::string& what) {
     if (text.empty()) throw CommandError("missing " + what);
-    // Values are walked recursively afterwards (printed, converted), so the nesting is bounded here.
-    const json::parser_callback_t boundDepth = [&what](int depth, json::parse_event_t, json&) {
-        if (depth > ScriptConsole::kMaxJsonDepth) {
-            throw CommandError(what + " nests deeper than " + std::to_string(ScriptConsole::kMaxJsonDepth) + " levels");
+    // Values are walked recursively afterwards (printed, converted), so the nesting is bounded first. A scan
+    // of its own: the library's parse callback is quadratic in the length of an array of objects.
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > ScriptConsole::kMaxJsonDepth) {
+                throw CommandError(what + " nests deeper than " + std::to_string(ScriptConsole::kMaxJsonDepth) + " levels");
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
         }
-        return true;
-    };
+    }
     try {
-        return json::parse(text.begin(), text.end(), boundDepth);
+        return json::parse(text.begin(), text.end());
     } catch (const json::parse_error& e) {
         throw CommandError(what + " is not valid JSON (at byte " + std::to_string(e.byte) + "): " + inQuotes(text));
     } catch (const json::out_of_range&) {

@@ -4,6 +4,7 @@
 #include <deque>
 #include <initializer_list>
 #include <system_error>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +32,9 @@ using nlohmann::json;
 namespace {
 
 constexpr std::size_t kMaxFaults = 20;   // past this many, the rest of a file is only counted
+// Level geometry lives within this distance of the origin [m] on every axis, and no scale is larger: beyond
+// it floats keep under a centimetre of precision, and the navigation build would cover millions of tiles.
+constexpr float kMaxCoordinate = 100000.0f;
 constexpr int kMaxDepth = 200;           // children nested deeper than this are refused, not recursed into
 
 std::string objectAt(const std::string& path) { return "object " + inQuotes(path); }
@@ -241,7 +245,15 @@ void FileLoad::readTransform(GameObject& o, const json& t, const std::string& pa
             continue;
         }
         const std::string k = key;
-        if (k == "position") o.transform().setLocalPosition(v.toVec3());
+        const glm::vec3 p = v.toVec3();
+        if (k != "rotation" && (std::abs(p.x) > kMaxCoordinate || std::abs(p.y) > kMaxCoordinate ||
+                                std::abs(p.z) > kMaxCoordinate)) {
+            fault(objectAt(path) + " transform " + inQuotes(key),
+                  "out of range (each entry at most " + std::to_string(static_cast<int>(kMaxCoordinate)) +
+                      " in size, got " + valueToJson(v).dump() + ")");
+            continue;
+        }
+        if (k == "position") o.transform().setLocalPosition(p);
         else if (k == "rotation") o.transform().setLocalEulerAngles(v.toVec3());
         else o.transform().setLocalScale(v.toVec3());
     }
@@ -372,9 +384,15 @@ void FileLoad::checkRequired(const GameObject& o) {
 }
 
 void FileLoad::checkNeeds(const GameObject& o) {
+    // Every type the object's components are (bases included), gathered once: asking the object for each
+    // need would walk all its components per component.
+    std::unordered_set<const TypeInfo*> has;
+    for (const auto& c : o.components()) {
+        for (const TypeInfo* t = &c->typeInfo(); t != nullptr && has.insert(t).second; t = t->base) {}
+    }
     for (const auto& c : o.components()) {
         for (auto need : c->typeInfo().needs) {
-            if (o.getComponent(need()) != nullptr) continue;
+            if (has.count(&need()) != 0) continue;
             fault(componentAt(o.path(), c->typeInfo().name),
                   "needs a component " + inQuotes(need().name) + " on the same object, and it has none");
         }

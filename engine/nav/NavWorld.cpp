@@ -34,6 +34,7 @@ namespace engine {
 namespace {
 
 constexpr unsigned short kWalkable = 0x01;   ///< The one polygon flag; the filters include only it.
+constexpr double kMaxNavTiles = 16384;        ///< Most tiles a navmesh with 32-bit polygon references addresses.
 constexpr int kMaxPathPolys = 1024;          ///< Longest polygon corridor a path query returns.
 constexpr int kMaxCorners = 256;             ///< Most corners a straight path walk returns.
 constexpr int kQueryNodes = 4096;            ///< Search nodes of the world's own path query.
@@ -494,8 +495,18 @@ bool NavWorld::Impl::build(Engine& engine) {
     g.bmin = geo.boundsMin - glm::vec3(0.0f, g.ch, 0.0f);
     g.bmax = geo.boundsMax + glm::vec3(0.0f, 2.0f * g.ch, 0.0f);
     const float tileWorld = static_cast<float>(g.tileSize) * g.cs;
-    g.tilesX = std::max(1, static_cast<int>(std::ceil((g.bmax.x - g.bmin.x) / tileWorld)));
-    g.tilesZ = std::max(1, static_cast<int>(std::ceil((g.bmax.z - g.bmin.z) / tileWorld)));
+    // Counted in doubles before anything is built: far-flung geometry would otherwise mean a loop over
+    // billions of tiles (or a count past int), when a navmesh addresses at most kMaxNavTiles anyway.
+    const double spanX = std::ceil((static_cast<double>(g.bmax.x) - g.bmin.x) / tileWorld);
+    const double spanZ = std::ceil((static_cast<double>(g.bmax.z) - g.bmin.z) / tileWorld);
+    if (!(spanX * spanZ <= kMaxNavTiles)) {
+        engine.log().error("navmesh build: the static colliders span " + std::to_string(g.bmax.x - g.bmin.x) +
+                           " x " + std::to_string(g.bmax.z - g.bmin.z) + " m, more tiles than a navmesh can address (" +
+                           std::to_string(static_cast<int>(kMaxNavTiles)) + "); no navmesh");
+        return false;
+    }
+    g.tilesX = std::max(1, static_cast<int>(spanX));
+    g.tilesZ = std::max(1, static_cast<int>(spanZ));
 
     BuildContext ctx;
     std::vector<std::pair<unsigned char*, int>> blobs;

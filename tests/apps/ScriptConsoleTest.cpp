@@ -156,6 +156,9 @@ TEST(ScriptConsole, LinesThatWouldHangOrExhaustTheConsoleAreRefusedBriefly) {
     ScriptConsole console;
     ASSERT_EQ(console.run("load TestScene")["ok"], true);
     const std::string deep = std::string(60000, '[') + std::string(60000, ']');
+    std::string wideObjects = "[";
+    for (int i = 0; i < 200000; ++i) wideObjects += "{},";
+    wideObjects += "{}]";
     const std::string longText = "\"" + std::string(ScriptConsole::kMaxTextBytes + 1, 'x') + "\"";
     struct Case {
         std::string line;
@@ -175,6 +178,7 @@ TEST(ScriptConsole, LinesThatWouldHangOrExhaustTheConsoleAreRefusedBriefly) {
         {"call Console Probe Add " + deep, "nests deeper"},
         {"pref-set Deep " + deep, "nests deeper"},
         {"pref-set Deep [" + std::string(5000, '1') + ",", "not valid JSON"},
+        {"set Console Probe count " + wideObjects, "count"},   // many small objects: parsed in linear time
         {"pref-set Long " + longText, "longer than"},
         {std::string(ScriptConsole::kMaxLineBytes + 1, 'z'), "longer than"},
         {std::string(100000, 'q'), "unknown command"},

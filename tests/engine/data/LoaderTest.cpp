@@ -214,6 +214,11 @@ const BadFile kBadFiles[] = {
      {"fixtures/scenes/WrongType.json: object \"ZombiePool/InactiveZombie\" component \"Probe\" field \"speed\": "
       "expected float, got string"}},
     {"ShortVector", {"object \"Holder\" component \"Probe\" field \"offset\": expected 3-vector [x, y, z], got array of 2"}},
+    // Beyond the float range a value would be stored as infinity; far-flung geometry would stall navigation.
+    {"VectorOverflow", {"object \"Holder\" component \"Probe\" field \"offset\": ", "entry 1 is out of range"}},
+    {"FloatOverflow", {"object \"Holder\" component \"Probe\" field \"speed\": ", "out of range"}},
+    {"FarCrate", {"object \"Crates/Crate\" transform \"position\": out of range", "2147483648"}},
+    {"HugeScale", {"object \"Crate\" transform \"scale\": out of range"}},
     {"Dangling",
      {"object \"Holder\" component \"Probe\" field \"target\": dangling reference \"Holder/Missing\": "
       "\"Holder\" has no child \"Missing\""}},
