@@ -375,6 +375,38 @@ TEST_F(DataTest, AssetFilesLoadOnFirstUseAndNameEachOther) {
     EXPECT_THAT(error, HasSubstr("unknown Swatch asset \"Green\""));
 }
 
+namespace {
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+}  // namespace
+
+TEST_F(DataTest, AFaultyAssetFileIsRefusedAloneAndNamedOnce) {
+    // a_good.json is sound; b_broken.json is cut short; d_badfield.json has a bad value; c_leans.json
+    // names an asset of d_badfield.json, so it falls with it.
+    AssetRegistry::of(engine).setContentRoot(std::filesystem::path(HORDE_TEST_FIXTURES) / "mixedassets");
+    std::string error;
+    Swatch* zombie = static_cast<Swatch*>(AssetRegistry::of(engine).find(engine::typeOf<Swatch>(), "Zombie", &error));
+    ASSERT_NE(zombie, nullptr) << error;
+    EXPECT_EQ(zombie->gloss, 0.5f);
+    EXPECT_EQ(AssetRegistry::of(engine).find(engine::typeOf<Swatch>(), "Leaner", &error), nullptr);
+    EXPECT_EQ(AssetRegistry::of(engine).find(engine::typeOf<Swatch>(), "Gone", &error), nullptr);
+    EXPECT_THAT(error, HasSubstr("mixedassets/assets/b_broken.json: line"));
+    EXPECT_THAT(error, HasSubstr("mixedassets/assets/d_badfield.json: asset Swatch \"Gone\" field \"gloss\""));
+    EXPECT_THAT(error, HasSubstr("mixedassets/assets/c_leans.json: asset Swatch \"Leaner\" field \"fallback\": "
+                                 "unknown Swatch asset \"Gone\""));
+    EXPECT_EQ(occurrences(error, "a_good.json"), 0u);
+
+    // Ten objects name an asset of the broken file: each says so in a line, the file's fault comes once.
+    AsyncOperation op = engine.scenes().loadScene("ManyRefs");
+    EXPECT_FALSE(op.ok());
+    EXPECT_EQ(occurrences(op.error(), "unknown Swatch asset \"Upgrade\""), 10u) << op.error();
+    EXPECT_EQ(occurrences(op.error(), "b_broken.json"), 1u) << op.error();
+    EXPECT_EQ(occurrences(op.error(), "Zombie"), 0u) << op.error();
+}
+
 TEST_F(DataTest, FaultyAssetFilesAreRefusedWhole) {
     struct Case {
         const char* root;
