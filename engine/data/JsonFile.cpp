@@ -43,9 +43,13 @@ public:
         return true;
     }
     bool end_array() override { return end(); }
-    bool parse_error(std::size_t, const std::string&, const json::exception&) override { return false; }
+    bool parse_error(std::size_t position, const std::string&, const json::exception&) override {
+        errorAt_ = position;
+        return false;
+    }
 
     const std::string& duplicate() const { return duplicate_; }
+    std::size_t errorAt() const { return errorAt_; }   ///< Bytes read when the text failed [counts from 1].
 
 private:
     struct Frame {
@@ -72,6 +76,7 @@ private:
     }
     std::vector<Frame> frames_;
     std::string duplicate_;
+    std::size_t errorAt_ = 0;
 };
 
 /// The parser's reason without its own prefix (its line count is of the lexer, not of the text).
@@ -108,6 +113,16 @@ bool JsonFile::parse(std::string_view text, const std::string& display, json& ou
         const std::size_t offset = e.byte == 0 ? 0 : e.byte - 1;
         auto [line, column] = lineColumn(text, offset);
         error = display + ": line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason(e);
+        return false;
+    } catch (const json::out_of_range&) {
+        // A number beyond the range of a double (1e400): the library says so without a place, the event
+        // pass finds it.
+        DuplicateKeys events;
+        json::sax_parse(text.begin(), text.end(), &events);
+        const std::size_t offset = events.errorAt() == 0 ? 0 : events.errorAt() - 1;
+        auto [line, column] = lineColumn(text, offset);
+        error = display + ": line " + std::to_string(line) + ", column " + std::to_string(column) +
+                ": number out of range";
         return false;
     }
     DuplicateKeys keys;

@@ -443,6 +443,7 @@ TEST(JsonFile, SyntaxErrorsGiveLineAndColumn) {
         {"{\"a\": [1, 2,\n", "f.json: line 2, column 1: "},
         {"[1, 2]]", "f.json: line 1, column 7: "},
         {"\n\n\t{\"a\": tru}", "f.json: line 3, column 11: "},
+        {"{\"a\": [0,\n 1e394, 0]}", "f.json: line 2, column 6: number out of range"},   // once a crash
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
