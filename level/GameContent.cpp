@@ -47,6 +47,11 @@ bool installGameContent(engine::Engine& engine, std::string& error) {
     engine::AssetRegistry& assets = engine::AssetRegistry::of(engine);
     assets.setContentRoot(gameContentRoot());
     engine::SceneLoader::install(engine);
-    if (!engine::loadAnimatorControllers(assets, assets.contentRoot() / "animators", error)) return false;
-    return services::Deployment::load(assets.contentRoot() / "deployment.json", error);
+    // A broken animator file leaves the others and the deployment settings in place; both faults are told.
+    std::string animators;
+    const bool animatorsOk = engine::loadAnimatorControllers(assets, assets.contentRoot() / "animators", animators);
+    std::string deployment;
+    const bool deploymentOk = services::Deployment::load(assets.contentRoot() / "deployment.json", deployment);
+    error = animators + (animators.empty() || deployment.empty() ? "" : "\n") + deployment;
+    return animatorsOk && deploymentOk;
 }

@@ -2,7 +2,9 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <charconv>
+#include <thread>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
@@ -36,6 +38,8 @@ struct HordeServer::Impl {
     AccountService& accounts;
     Settings settings;
     httplib::Server http;
+    // A stop may come before the serving thread has begun to listen; the library would then miss it.
+    std::atomic<bool> runStarted{false}, runEnded{false}, stopAsked{false};
 
     Impl(ServerStore& s, AccountService& a, Settings st) : store(s), accounts(a), settings(std::move(st)) {}
 
@@ -201,8 +205,22 @@ int HordeServer::bind(const std::string& host, int port) {
     return impl_->http.bind_to_port(host, port) ? port : -1;
 }
 
-bool HordeServer::run() { return impl_->http.listen_after_bind(); }
+bool HordeServer::run() {
+    impl_->runStarted = true;
+    if (impl_->stopAsked) {
+        impl_->runEnded = true;
+        return true;
+    }
+    const bool served = impl_->http.listen_after_bind();
+    impl_->runEnded = true;
+    return served;
+}
 
-void HordeServer::stop() { impl_->http.stop(); }
+void HordeServer::stop() {
+    impl_->stopAsked = true;
+    if (!impl_->runStarted) return;
+    while (!impl_->runEnded && !impl_->http.is_running()) std::this_thread::yield();
+    impl_->http.stop();
+}
 
 }  // namespace server

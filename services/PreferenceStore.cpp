@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <map>
 #include <system_error>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <sqlite3.h>
@@ -50,10 +52,10 @@ OpenFailure sqliteFailure(sqlite3* db, int rc, std::string_view what) {
     std::string reason(what);
     reason += ": ";
     reason += db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    // Only a damaged file is the file's fault. A lock, a full disk, an I/O error, a read-only file or
+    // folder, missing memory: the file may be fine, and moving it aside would lose it for the next run.
     const int primary = rc & 0xff;
-    const bool transient = primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_NOMEM ||
-                           primary == SQLITE_FULL || primary == SQLITE_INTERRUPT;
-    return {std::move(reason), !transient};
+    return {std::move(reason), primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB};
 }
 
 /// Runs `sql` and collects the first column of every row, joined by ", ".
@@ -137,14 +139,21 @@ std::optional<fs::path> moveAside(const fs::path& file, std::string& error) {
 struct PreferenceStore::Impl {
     fs::path file;
     bool memory = false;
+    bool readOnly = false;
     sqlite3* db = nullptr;
     SqlStatement has, getInt, getText, put;
+    /// Values written this run that the file does not hold (its write failed, or there is no file); reads
+    /// see them first, so the game goes on with what it set.
+    std::map<std::string, std::variant<std::int32_t, std::string>, std::less<>> unsaved;
+    std::string writeError;   ///< Why the last write was not saved; "" after one that was.
 
     explicit Impl(fs::path f) : file(std::move(f)) {}
     ~Impl() { close(); }
 
     void open();
     std::optional<OpenFailure> openFile();
+    std::optional<OpenFailure> openReadOnly();
+    bool write(std::string_view key, std::variant<std::int32_t, std::string> value);
     void openMemory();
     int readVersion(sqlite3_int64& version, sqlite3_int64& objects);
     std::optional<OpenFailure> createSchemaIfEmpty();
@@ -167,8 +176,17 @@ void PreferenceStore::Impl::open() {
         return;
     }
     std::optional<OpenFailure> failure = openFile();
-    if (!failure) return;
+    if (!failure) {
+        // SQLite opens a file it may not write read-only without failing; say so now, not at the first write.
+        if (sqlite3_db_readonly(db, "main") == 1) {
+            readOnly = true;
+            engine::Log::get().error(where() + ": the file is read-only; changes are kept in memory for this run");
+        }
+        return;
+    }
     close();
+    // Something other than a file where the store belongs (a folder) stays in the way on every run.
+    if (present(file) && !fs::is_regular_file(file)) failure->fileAtFault = true;
     if (failure->fileAtFault && present(file)) {
         std::string error;
         const std::optional<fs::path> aside = moveAside(file, error);
@@ -184,8 +202,65 @@ void PreferenceStore::Impl::open() {
         if (!failure) return;
         close();
     }
+    // A store that cannot be written now (read-only file or folder, full disk) can still be read: its values
+    // serve this run, and what the game writes stays in memory.
+    if (present(file)) {
+        const OpenFailure writable = *failure;
+        failure = openReadOnly();
+        if (!failure) {
+            engine::Log::get().error(where() + ": " + writable.reason +
+                                     "; opened read-only, changes are kept in memory for this run");
+            return;
+        }
+        close();
+    }
     engine::Log::get().error(where() + ": " + failure->reason + "; keeping preferences in memory for this run");
     openMemory();
+}
+
+std::optional<OpenFailure> PreferenceStore::Impl::openReadOnly() {
+    readOnly = true;
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    std::string check;
+    if (rc == SQLITE_OK) rc = queryRows(db, "PRAGMA quick_check", check);
+    if (rc != SQLITE_OK) {
+        // A store in WAL mode needs its shared-memory index, which a read-only folder cannot hold; with the
+        // log checkpointed at the last close, the file alone holds everything.
+        close();
+        const std::string uri = "file:" + file.string() + "?immutable=1";
+        rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        if (rc == SQLITE_OK) rc = queryRows(db, "PRAGMA quick_check", check);
+        if (rc != SQLITE_OK) return sqliteFailure(db, rc, "cannot read");
+    }
+    if (check != "ok") return OpenFailure{"integrity check failed: " + check, false};
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    if (auto failure = checkSchema()) {
+        failure->fileAtFault = false;
+        return failure;
+    }
+    return prepareStatements();
+}
+
+bool PreferenceStore::Impl::write(std::string_view key, std::variant<std::int32_t, std::string> value) {
+    int rc = SQLITE_MISUSE;
+    if (put.prepared() && !memory) {
+        SqlStatement::Use use(put);
+        put.bind(1, key);
+        if (const auto* i = std::get_if<std::int32_t>(&value)) put.bind(2, std::int64_t{*i});
+        else put.bind(2, std::get<std::string>(value));
+        rc = put.step();
+        if (rc == SQLITE_DONE) {
+            if (auto it = unsaved.find(key); it != unsaved.end()) unsaved.erase(it);
+            writeError.clear();
+            return true;
+        }
+    }
+    writeError = memory ? "the store has no file this run" : readOnly ? "the store is read-only this run"
+                 : db != nullptr ? sqlite3_errmsg(db) : "no database";
+    engine::Log::get().error(where() + ": \"" + std::string(key) + "\" not saved (" + writeError +
+                             "); kept in memory for this run");
+    unsaved.insert_or_assign(std::string(key), std::move(value));
+    return false;
 }
 
 std::optional<OpenFailure> PreferenceStore::Impl::openFile() {
@@ -321,6 +396,7 @@ PreferenceStore::~PreferenceStore() = default;
 
 bool PreferenceStore::hasKey(std::string_view key) {
     Impl& s = *impl_;
+    if (s.unsaved.find(key) != s.unsaved.end()) return true;
     if (!s.has.prepared()) return false;
     SqlStatement::Use use(s.has);
     s.has.bind(1, key);
@@ -332,6 +408,10 @@ bool PreferenceStore::hasKey(std::string_view key) {
 
 std::int32_t PreferenceStore::getInt(std::string_view key, std::int32_t defaultValue) {
     Impl& s = *impl_;
+    if (auto it = s.unsaved.find(key); it != s.unsaved.end()) {
+        const auto* i = std::get_if<std::int32_t>(&it->second);
+        return i != nullptr ? *i : defaultValue;
+    }
     if (!s.getInt.prepared()) return defaultValue;
     SqlStatement::Use use(s.getInt);
     s.getInt.bind(1, key);
@@ -349,17 +429,14 @@ std::int32_t PreferenceStore::getInt(std::string_view key, std::int32_t defaultV
     return defaultValue;
 }
 
-void PreferenceStore::setInt(std::string_view key, std::int32_t value) {
-    Impl& s = *impl_;
-    if (!s.put.prepared()) return;
-    SqlStatement::Use use(s.put);
-    s.put.bind(1, key);
-    s.put.bind(2, std::int64_t{value});
-    if (s.put.step() != SQLITE_DONE) s.failed("write", key);
-}
+bool PreferenceStore::setInt(std::string_view key, std::int32_t value) { return impl_->write(key, value); }
 
 std::string PreferenceStore::getString(std::string_view key) {
     Impl& s = *impl_;
+    if (auto it = s.unsaved.find(key); it != s.unsaved.end()) {
+        const auto* t = std::get_if<std::string>(&it->second);
+        return t != nullptr ? *t : std::string();
+    }
     if (!s.getText.prepared()) return {};
     SqlStatement::Use use(s.getText);
     s.getText.bind(1, key);
@@ -369,18 +446,17 @@ std::string PreferenceStore::getString(std::string_view key) {
     return {};
 }
 
-void PreferenceStore::setString(std::string_view key, std::string_view text) {
-    Impl& s = *impl_;
-    if (!s.put.prepared()) return;
-    SqlStatement::Use use(s.put);
-    s.put.bind(1, key);
-    s.put.bind(2, text);
-    if (s.put.step() != SQLITE_DONE) s.failed("write", key);
+bool PreferenceStore::setString(std::string_view key, std::string_view text) {
+    return impl_->write(key, std::string(text));
 }
 
 const fs::path& PreferenceStore::file() const { return impl_->file; }
 
 bool PreferenceStore::inMemory() const { return impl_->memory; }
+
+bool PreferenceStore::readOnly() const { return impl_->readOnly; }
+
+const std::string& PreferenceStore::writeError() const { return impl_->writeError; }
 
 SqlStatement PreferenceStore::statement(const char* sql) { return SqlStatement(impl_->db, sql); }
 
@@ -398,8 +474,9 @@ fs::path PreferenceStore::defaultPath() {
         base = xdg;
     } else {
         fs::path home;
+        // A relative HOME would put the store under whatever folder the game was started in.
         const char* env = std::getenv("HOME");
-        if (env != nullptr && *env != '\0') {
+        if (env != nullptr && fs::path(env).is_absolute()) {
             home = env;
         } else {
             long size = sysconf(_SC_GETPW_R_SIZE_MAX);

@@ -16,11 +16,13 @@ namespace services {
 // whichever kind was written last, and reading it as the other kind gives that kind's default. Keys are
 // compared exactly (case-sensitive). Nothing is ever deleted.
 //
-// The store never lets a bad file stop the game. A file that is not a database, fails its integrity check,
-// has a schema of another program or cannot be opened is renamed to `<file>.corrupt-<UTC timestamp>` (kept
-// for diagnosis, with its write-ahead log) and a fresh store starts in its place; when even that fails, the
-// store lives in memory for the rest of the process. Both cases are logged. A failing call later on logs an
-// error and answers the default.
+// The store never lets a bad file stop the game. A file that is not a database, fails its integrity check or
+// has a schema of another program is renamed to `<file>.corrupt-<UTC timestamp>` (kept for diagnosis, with
+// its write-ahead log) and a fresh store starts in its place. A file that cannot be written now (read-only
+// file or folder, full disk, I/O error, lock) is never moved: it is opened read-only when it can be read,
+// and otherwise the store lives in memory for the rest of the process. Each case is logged. A write that
+// is not saved says so (false), is logged, and is kept in memory for this run; a failing read logs an error
+// and answers the default.
 //
 // Main thread only. Owns its database connection and prepared statements.
 class PreferenceStore {
@@ -37,18 +39,23 @@ public:
     bool hasKey(std::string_view key);
     /// The integer under `key`; `defaultValue` when the key is missing or holds a text.
     std::int32_t getInt(std::string_view key, std::int32_t defaultValue = 0);
-    /// Stores `value` under `key`, replacing a value of either kind; committed when it returns.
-    void setInt(std::string_view key, std::int32_t value);
+    /// Stores `value` under `key`, replacing a value of either kind; true when it is committed to the file.
+    /// False when it was not saved (see `writeError`): logged, and kept in memory for this run.
+    bool setInt(std::string_view key, std::int32_t value);
     /// The text under `key`; "" when the key is missing or holds an integer.
     std::string getString(std::string_view key);
     /// Stores `text` under `key` (any bytes, embedded NULs included), replacing a value of either kind;
-    /// committed when it returns.
-    void setString(std::string_view key, std::string_view text);
+    /// true when it is committed to the file, false (logged, kept in memory for this run) when not saved.
+    bool setString(std::string_view key, std::string_view text);
 
     /// The file this store was asked to use (also when it fell back to memory).
     const std::filesystem::path& file() const;
     /// Whether the store could not use its file and keeps its values in memory for this process only.
     bool inMemory() const;
+    /// Whether the file could be read but not written at open: its values are read, changes stay in memory.
+    bool readOnly() const;
+    /// Why the last write was not saved; empty after one that was.
+    const std::string& writeError() const;
     /// Tells this store apart from every other opened in the process [>= 1], so a cache of stored values
     /// notices a store reopened (even on the same file) and reads again.
     std::uint64_t serial() const { return serial_; }

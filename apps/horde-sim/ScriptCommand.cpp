@@ -35,10 +35,25 @@ const Subcommand& scriptSubcommand() {
     return command;
 }
 
+static bool readLine(std::istream& in, std::string& line) {
+    line.clear();
+    std::streambuf* buf = in.rdbuf();
+    bool any = false;
+    for (int c = buf->sbumpc(); c != std::char_traits<char>::eof(); c = buf->sbumpc()) {
+        any = true;
+        if (c == '\n') return true;
+        // Past the console's limit the rest of the line is dropped unread, so memory stays bounded; the
+        // console refuses the over-long line it is handed.
+        if (line.size() <= ScriptConsole::kMaxLineBytes) line.push_back(static_cast<char>(c));
+    }
+    in.setstate(std::ios::eofbit);
+    return any;
+}
+
 int runScript(std::istream& in, std::ostream& out, const SimOptions& options) {
     ScriptConsole console(options.verbose);
     std::string line;
-    while (std::getline(in, line)) {
+    while (readLine(in, line)) {
         const nlohmann::json answer = console.run(line);
         if (answer.is_null()) continue;
         // Texts from scenes and the store may hold any bytes; the answer line stays valid JSON regardless.

@@ -21,6 +21,7 @@
 #include "engine/data/SceneLoader.h"
 #include "engine/core/TypeInfo.h"
 #include "engine/input/Input.h"
+#include "engine/platform/AppLoop.h"
 #include "engine/platform/LocalClock.h"
 #include "services/PreferenceStore.h"
 #include "engine/core/Text.h"
@@ -44,8 +45,13 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// The console quotes the words it quotes back with single quotes.
-std::string inQuotes(std::string_view s) { return engine::inQuotes(s, '\''); }
+// The console quotes the words it quotes back with single quotes, and at most the start of a long one, so
+// an answer stays short whatever the line held.
+constexpr std::size_t kQuotedBytes = 80;
+std::string inQuotes(std::string_view s) {
+    if (s.size() <= kQuotedBytes) return engine::inQuotes(s, '\'');
+    return engine::inQuotes(s.substr(0, kQuotedBytes), '\'') + "... (" + std::to_string(s.size()) + " bytes)";
+}
 
 std::int64_t parseInt(const std::string& word, const char* what) {
     std::int64_t v = 0;
@@ -126,10 +132,32 @@ std::string namesOf(const std::vector<Item>& items) {
 
 json parseJson(std::string_view text, const std::string& what) {
     if (text.empty()) throw CommandError("missing " + what);
+    // Values are walked recursively afterwards (printed, converted), so the nesting is bounded first. A scan
+    // of its own: the library's parse callback is quadratic in the length of an array of objects.
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > ScriptConsole::kMaxJsonDepth) {
+                throw CommandError(what + " nests deeper than " + std::to_string(ScriptConsole::kMaxJsonDepth) + " levels");
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
     try {
         return json::parse(text.begin(), text.end());
-    } catch (const json::parse_error&) {
-        throw CommandError(what + " is not valid JSON: " + std::string(text));
+    } catch (const json::parse_error& e) {
+        throw CommandError(what + " is not valid JSON (at byte " + std::to_string(e.byte) + "): " + inQuotes(text));
+    } catch (const json::out_of_range&) {
+        // The library's own message quotes the whole offending number.
+        throw CommandError(what + " is not valid JSON (a number out of range): " + inQuotes(text));
     }
 }
 
@@ -273,6 +301,9 @@ json ScriptConsole::run(std::string_view line) {
     if (args.text.empty() || args.text.front() == '#') return nullptr;
     std::string name;
     try {
+        if (line.size() > kMaxLineBytes) {
+            throw CommandError("the line is longer than " + std::to_string(kMaxLineBytes) + " bytes");
+        }
         name = args.word("command");
         for (const Command& c : commands()) {
             if (name != c.name) continue;
@@ -287,7 +318,8 @@ json ScriptConsole::run(std::string_view line) {
     } catch (const std::exception& e) {
         ++failures_;
         json answer = json::object();
-        answer["cmd"] = name;
+        // The answer names the command it answers, but not a line's worth of garbage.
+        answer["cmd"] = name.size() <= kQuotedBytes ? name : name.substr(0, kQuotedBytes);
         answer["error"] = e.what();
         return answer;
     }
@@ -335,7 +367,7 @@ void ScriptConsole::runFrames(std::uint64_t count) {
 json ScriptConsole::frames(Args& a) {
     const std::int64_t n = parseInt(a.word("N"), "N");
     a.end();
-    if (n < 0) throw CommandError("N must be >= 0");
+    if (n < 0 || n > kMaxFrames) throw CommandError("N must be in [0, " + std::to_string(kMaxFrames) + "]");
     runFrames(static_cast<std::uint64_t>(n));
     return nullptr;
 }
@@ -346,7 +378,9 @@ json ScriptConsole::seconds(Args& a) {
     if (s < 0.0) throw CommandError("S must be >= 0");
     // Enough whole frames to cover S; the slack keeps 1.0 at 1/60 from rounding up to 61 frames.
     const double frames = std::ceil(s / static_cast<double>(frameTime_) - 1e-6);
-    if (frames > 1e12) throw CommandError("S covers too many frames at this frame time");
+    if (frames > static_cast<double>(kMaxFrames)) {
+        throw CommandError("S covers more than " + std::to_string(kMaxFrames) + " frames at this frame time");
+    }
     runFrames(frames > 0.0 ? static_cast<std::uint64_t>(frames) : 0);
     return nullptr;
 }
@@ -354,8 +388,9 @@ json ScriptConsole::seconds(Args& a) {
 json ScriptConsole::setFrameTime(Args& a) {
     const double dt = parseNumber(a.word("DT"), "DT");
     a.end();
-    if (!(dt > 0.0) || dt > std::numeric_limits<float>::max() || static_cast<float>(dt) <= 0.0f) {
-        throw CommandError("DT must be > 0 seconds");
+    // The desktop loop hands the engine no frame longer than this, so no frame runs a burst of fixed steps.
+    if (!(dt > 0.0) || dt > engine::AppLoop::kMaxFrameTime || static_cast<float>(dt) <= 0.0f) {
+        throw CommandError("DT must be > 0 seconds and at most " + engine::floatJson(engine::AppLoop::kMaxFrameTime).dump());
     }
     frameTime_ = static_cast<float>(dt);
     return nullptr;
@@ -364,7 +399,10 @@ json ScriptConsole::setFrameTime(Args& a) {
 json ScriptConsole::timeScale(Args& a) {
     const double s = parseNumber(a.word("S"), "S");
     a.end();
-    if (s < 0.0 || s > std::numeric_limits<float>::max()) throw CommandError("S must be >= 0");
+    // With the frame time bounded too, one frame runs at most kMaxTimeScale x 0.1 s of fixed steps.
+    if (!(s >= 0.0) || s > kMaxTimeScale) {
+        throw CommandError("S must be in [0, " + engine::floatJson(kMaxTimeScale).dump() + "]");
+    }
     engine_->time().setTimeScale(static_cast<float>(s));
     return nullptr;
 }
@@ -529,21 +567,33 @@ json ScriptConsole::prefGet(Args& a) {
     return store.getString(key);
 }
 
+namespace {
+std::string notSaved(const std::string& key) {
+    return inQuotes(key) + " was not saved (" + services::PreferenceStore::instance().writeError() +
+           "); it holds the value for this run only";
+}
+}  // namespace
+
 json ScriptConsole::prefSet(Args& a) {
     const std::string key = a.word("KEY");
     const json value = parseJson(a.rest(), "JSON");
-    services::PreferenceStore& store = services::PreferenceStore::instance();
     if (value.is_number_integer()) {
         const bool fits = value.is_number_unsigned()
                               ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
                               : value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
                                     value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
         if (!fits) throw CommandError("the integer for " + inQuotes(key) + " does not fit in 32 bits");
-        store.setInt(key, static_cast<std::int32_t>(value.get<std::int64_t>()));
+        if (!services::PreferenceStore::instance().setInt(key, static_cast<std::int32_t>(value.get<std::int64_t>()))) {
+            throw CommandError(notSaved(key));
+        }
     } else if (value.is_string()) {
-        store.setString(key, value.get<std::string>());
+        const std::string& text = value.get_ref<const std::string&>();
+        if (text.size() > kMaxTextBytes) {
+            throw CommandError("the text for " + inQuotes(key) + " is longer than " + std::to_string(kMaxTextBytes) + " bytes");
+        }
+        if (!services::PreferenceStore::instance().setString(key, text)) throw CommandError(notSaved(key));
     } else {
-        throw CommandError("pref-set stores an integer or a text, not " + value.dump());
+        throw CommandError(std::string("pref-set stores an integer or a text, not ") + value.type_name());
     }
     return nullptr;
 }

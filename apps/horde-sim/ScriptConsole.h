@@ -34,6 +34,13 @@ public:
     ScriptConsole(const ScriptConsole&) = delete;
     ScriptConsole& operator=(const ScriptConsole&) = delete;
 
+    // Bounds that keep one line from hanging the console or exhausting memory; each answers an error.
+    static constexpr std::size_t kMaxLineBytes = 1 << 20;      ///< Longest command line.
+    static constexpr std::int64_t kMaxFrames = 10'000'000;     ///< Most frames one `frames` or `seconds` runs.
+    static constexpr double kMaxTimeScale = 100.0;             ///< Largest `time-scale`.
+    static constexpr int kMaxJsonDepth = 64;                   ///< Deepest nesting of a JSON argument.
+    static constexpr std::size_t kMaxTextBytes = 64 * 1024;    ///< Longest text `pref-set` stores.
+
     /// Runs one command line. Blank lines and lines starting with '#' answer null (nothing to print).
     nlohmann::json run(std::string_view line);
 

@@ -20,12 +20,19 @@ bool loadAnimatorControllers(AssetRegistry& assets, const std::filesystem::path&
     }
     if (ec) { error = folder.string() + ": " + ec.message(); return false; }
     std::sort(files.begin(), files.end());
+    // A broken file costs only its own controller: the others load, and the message names each broken one.
+    std::string faults;
     for (const auto& file : files) {
-        auto controller = AnimatorController::fromFile(file, error);
-        if (!controller) return false;
+        std::string why;
+        auto controller = AnimatorController::fromFile(file, why);
+        if (!controller) {
+            faults += (faults.empty() ? "" : "\n") + why;
+            continue;
+        }
         assets.add(std::move(controller));
     }
-    return true;
+    error = faults;
+    return faults.empty();
 }
 
 }  // namespace engine

@@ -13,7 +13,8 @@ class AssetRegistry;
 void registerAnimTypes(TypeRegistry& registry);
 
 /// Adds every controller defined in `folder` (content/animators/*.json) to the registry, in file-name
-/// order; stops at the first broken file with a message naming it. A missing folder holds no controllers.
+/// order. A broken file is skipped: the others are still added, and the answer is false with a message
+/// naming each broken file once. A missing folder holds no controllers.
 bool loadAnimatorControllers(AssetRegistry& assets, const std::filesystem::path& folder, std::string& error);
 
 }  // namespace engine

@@ -398,7 +398,7 @@ std::unique_ptr<AnimatorController> AnimatorController::fromFile(const std::file
     json j;
     try {
         j = json::parse(in);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {   // a syntax error, or a number beyond the range of a double
         error = file.string() + ": " + e.what();
         return nullptr;
     }

@@ -92,9 +92,9 @@ bool AssetRegistry::loadAssetFiles(std::string* error) {
         // Marked first: while the files are read, an asset naming another one looks it up through find.
         assetFilesLoaded_ = true;
         std::vector<std::unique_ptr<Asset>> made;
-        if (SceneLoader(*this).loadAssetFiles(made, assetFilesError_)) {
-            for (auto& a : made) assets_.push_back(std::move(a));
-        }
+        // The good files' assets are kept even when another file is refused.
+        SceneLoader(*this).loadAssetFiles(made, assetFilesError_);
+        for (auto& a : made) assets_.push_back(std::move(a));
     }
     if (error) *error = assetFilesError_;
     return assetFilesError_.empty();

@@ -67,7 +67,7 @@ private:
     std::unordered_map<std::string, std::unique_ptr<GameObject>> prefabs_;
     std::vector<std::string> loading_;   ///< Prefabs being loaded, to refuse a prefab that contains itself.
     bool assetFilesLoaded_ = false;
-    std::string assetFilesError_;        ///< Why the asset files were refused; empty when they loaded.
+    std::string assetFilesError_;        ///< Why asset files were refused; empty when all loaded.
 };
 
 }  // namespace engine

@@ -90,7 +90,13 @@ bool readFloats(const json& j, int n, const char* what, float* out, std::string&
             error = expected(what, j) + " (entry " + std::to_string(i) + " is " + JsonFile::describe(e) + ")";
             return false;
         }
-        out[i] = static_cast<float>(e.get<double>());
+        // As for a single float: a value beyond the float range would be stored as infinity.
+        const double d = e.get<double>();
+        if (!std::isfinite(d) || std::abs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
+            error = expected(what, j) + " (entry " + std::to_string(i) + " is out of range)";
+            return false;
+        }
+        out[i] = static_cast<float>(d);
     }
     return true;
 }
@@ -167,7 +173,7 @@ bool readScalar(FieldKind kind, const FieldInfo& f, const json& j, RefResolver& 
         case FieldKind::Float: {
             if (!j.is_number()) { error = expected(name, j); return false; }
             const double d = j.get<double>();
-            if (std::abs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
+            if (!std::isfinite(d) || std::abs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
                 error = expected(name, j) + " (out of range)";
                 return false;
             }

@@ -11,32 +11,45 @@ using nlohmann::json;
 
 namespace {
 
-// Tracks where the parser is (a JSON pointer) and the keys seen in each open object, to catch a key
-// given twice.
-class DuplicateKeys {
+// Reads the parsed text once more as events, tracking where it is (a JSON pointer) and the keys seen in
+// each open object, to catch a key given twice. A pass of its own rather than a callback of the parse: the
+// library's callback parser looks through the parent's elements at the end of every object, which makes
+// a long array of objects quadratic.
+class DuplicateKeys : public json::json_sax_t {
 public:
-    bool operator()(int, json::parse_event_t event, json& parsed) {
-        switch (event) {
-            case json::parse_event_t::object_start: frames_.push_back({false, 0, {}, {}}); break;
-            case json::parse_event_t::array_start: frames_.push_back({true, 0, {}, {}}); break;
-            case json::parse_event_t::key: {
-                Frame& top = frames_.back();
-                top.key = parsed.get<std::string>();
-                if (!top.keys.insert(top.key).second && duplicate_.empty()) {
-                    duplicate_ = "key \"" + top.key + "\" given twice in the object at " + pointer(frames_.size() - 1);
-                }
-                break;
-            }
-            case json::parse_event_t::object_end:
-            case json::parse_event_t::array_end:
-                frames_.pop_back();
-                advance();
-                break;
-            case json::parse_event_t::value: advance(); break;
+    bool null() override { return advance(); }
+    bool boolean(bool) override { return advance(); }
+    bool number_integer(number_integer_t) override { return advance(); }
+    bool number_unsigned(number_unsigned_t) override { return advance(); }
+    bool number_float(number_float_t, const string_t&) override { return advance(); }
+    bool string(string_t&) override { return advance(); }
+    bool binary(binary_t&) override { return advance(); }
+    bool start_object(std::size_t) override {
+        frames_.push_back({false, 0, {}, {}});
+        return true;
+    }
+    bool key(string_t& k) override {
+        Frame& top = frames_.back();
+        top.key = k;
+        if (!top.keys.insert(top.key).second) {
+            duplicate_ = "key \"" + top.key + "\" given twice in the object at " + pointer(frames_.size() - 1);
+            return false;   // the first one found is the one reported
         }
         return true;
     }
+    bool end_object() override { return end(); }
+    bool start_array(std::size_t) override {
+        frames_.push_back({true, 0, {}, {}});
+        return true;
+    }
+    bool end_array() override { return end(); }
+    bool parse_error(std::size_t position, const std::string&, const json::exception&) override {
+        errorAt_ = position;
+        return false;
+    }
+
     const std::string& duplicate() const { return duplicate_; }
+    std::size_t errorAt() const { return errorAt_; }   ///< Bytes read when the text failed [counts from 1].
 
 private:
     struct Frame {
@@ -45,8 +58,13 @@ private:
         std::set<std::string> keys;
         std::string key;
     };
-    void advance() {
+    bool end() {
+        frames_.pop_back();
+        return advance();
+    }
+    bool advance() {
         if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
+        return true;
     }
     /// The pointer of the value that frame `depth` is (the frames above it give the steps).
     std::string pointer(std::size_t depth) const {
@@ -58,6 +76,7 @@ private:
     }
     std::vector<Frame> frames_;
     std::string duplicate_;
+    std::size_t errorAt_ = 0;
 };
 
 /// The parser's reason without its own prefix (its line count is of the lexer, not of the text).
@@ -87,16 +106,27 @@ std::pair<std::size_t, std::size_t> JsonFile::lineColumn(std::string_view text, 
 }
 
 bool JsonFile::parse(std::string_view text, const std::string& display, json& out, std::string& error) {
-    DuplicateKeys keys;
     try {
-        out = json::parse(text.begin(), text.end(), std::ref(keys));
+        out = json::parse(text.begin(), text.end());
     } catch (const json::parse_error& e) {
         // `byte` counts from 1 and names the last character read: the one that broke the syntax.
         const std::size_t offset = e.byte == 0 ? 0 : e.byte - 1;
         auto [line, column] = lineColumn(text, offset);
         error = display + ": line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason(e);
         return false;
+    } catch (const json::out_of_range&) {
+        // A number beyond the range of a double (1e400): the library says so without a place, the event
+        // pass finds it.
+        DuplicateKeys events;
+        json::sax_parse(text.begin(), text.end(), &events);
+        const std::size_t offset = events.errorAt() == 0 ? 0 : events.errorAt() - 1;
+        auto [line, column] = lineColumn(text, offset);
+        error = display + ": line " + std::to_string(line) + ", column " + std::to_string(column) +
+                ": number out of range";
+        return false;
     }
+    DuplicateKeys keys;
+    json::sax_parse(text.begin(), text.end(), &keys);
     if (!keys.duplicate().empty()) {
         error = display + ": " + keys.duplicate();
         return false;

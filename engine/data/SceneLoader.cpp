@@ -4,6 +4,7 @@
 #include <deque>
 #include <initializer_list>
 #include <system_error>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +32,9 @@ using nlohmann::json;
 namespace {
 
 constexpr std::size_t kMaxFaults = 20;   // past this many, the rest of a file is only counted
+// Level geometry lives within this distance of the origin [m] on every axis, and no scale is larger: beyond
+// it floats keep under a centimetre of precision, and the navigation build would cover millions of tiles.
+constexpr float kMaxCoordinate = 100000.0f;
 constexpr int kMaxDepth = 200;           // children nested deeper than this are refused, not recursed into
 
 std::string objectAt(const std::string& path) { return "object " + inQuotes(path); }
@@ -42,18 +46,29 @@ std::string componentAt(const std::string& path, std::string_view type) {
 class Faults {
 public:
     void add(const std::string& file, const std::string& where, const std::string& what) {
+        // A reason of several lines (a refused prefab or asset file, met by every reference to it) keeps its
+        // first line here and its other lines once, at the end of the message.
+        const std::size_t newline = what.find('\n');
+        if (newline != std::string::npos) {
+            const std::string detail = what.substr(newline + 1);
+            if (std::find(details_.begin(), details_.end(), detail) == details_.end()) details_.push_back(detail);
+        }
+        const std::string line = file + ": " + (where.empty() ? "" : where + ": ") + what.substr(0, newline);
+        if (std::find(lines_.begin(), lines_.end(), line) != lines_.end()) return;
         if (lines_.size() >= kMaxFaults) { ++more_; return; }
-        lines_.push_back(file + ": " + (where.empty() ? "" : where + ": ") + what);
+        lines_.push_back(line);
     }
     bool any() const { return !lines_.empty(); }
     std::string text() const {
         std::string out;
         for (const std::string& l : lines_) out += (out.empty() ? "" : "\n") + l;
         if (more_ > 0) out += "\n(and " + std::to_string(more_) + " more)";
+        for (const std::string& d : details_) out += "\n" + d;
         return out;
     }
 
 private:
+    std::vector<std::string> details_;
     std::vector<std::string> lines_;
     std::size_t more_ = 0;
 };
@@ -241,7 +256,15 @@ void FileLoad::readTransform(GameObject& o, const json& t, const std::string& pa
             continue;
         }
         const std::string k = key;
-        if (k == "position") o.transform().setLocalPosition(v.toVec3());
+        const glm::vec3 p = v.toVec3();
+        if (k != "rotation" && (std::abs(p.x) > kMaxCoordinate || std::abs(p.y) > kMaxCoordinate ||
+                                std::abs(p.z) > kMaxCoordinate)) {
+            fault(objectAt(path) + " transform " + inQuotes(key),
+                  "out of range (each entry at most " + std::to_string(static_cast<int>(kMaxCoordinate)) +
+                      " in size, got " + valueToJson(v).dump() + ")");
+            continue;
+        }
+        if (k == "position") o.transform().setLocalPosition(p);
         else if (k == "rotation") o.transform().setLocalEulerAngles(v.toVec3());
         else o.transform().setLocalScale(v.toVec3());
     }
@@ -372,9 +395,15 @@ void FileLoad::checkRequired(const GameObject& o) {
 }
 
 void FileLoad::checkNeeds(const GameObject& o) {
+    // Every type the object's components are (bases included), gathered once: asking the object for each
+    // need would walk all its components per component.
+    std::unordered_set<const TypeInfo*> has;
+    for (const auto& c : o.components()) {
+        for (const TypeInfo* t = &c->typeInfo(); t != nullptr && has.insert(t).second; t = t->base) {}
+    }
     for (const auto& c : o.components()) {
         for (auto need : c->typeInfo().needs) {
-            if (o.getComponent(need()) != nullptr) continue;
+            if (has.count(&need()) != 0) continue;
             fault(componentAt(o.path(), c->typeInfo().name),
                   "needs a component " + inQuotes(need().name) + " on the same object, and it has none");
         }
@@ -606,98 +635,124 @@ bool SceneLoader::loadAssetFiles(std::vector<std::unique_ptr<Asset>>& out, std::
     struct Pending {
         Asset* asset;
         const json* fields;
-        std::string file;
+        std::size_t file;
     };
-    std::deque<json> docs;   // the field values stay where pass 1 found them
+    // A file at fault is refused alone: its assets are dropped, the other files' kept. An asset naming one
+    // of a refused file then fails in its own file, so the files are read again without the refused ones
+    // until a round refuses none (at most one round per file).
+    std::vector<bool> refused(files.size(), false);
+    std::vector<Faults> fileFaults(files.size());
     std::vector<std::unique_ptr<Asset>> made;
-    std::vector<Pending> pending;
-    Faults faults;
-    AssetFilesLoad refs(assets_, types_, made);
-    try {
-        for (const fs::path& file : files) {
-            const std::string display = displayPath(file);
-            json& doc = docs.emplace_back();
-            std::string why;
-            if (!JsonFile::read(file, display, doc, why)) {
-                faults.add(display, "", why.substr(std::min(why.size(), display.size() + 2)));
-                continue;
-            }
-            if (!doc.is_object() || !doc.contains("assets") || !doc["assets"].is_array()) {
-                const std::string what = doc.is_object() ? "an object without an \"assets\" array" : JsonFile::describe(doc);
-                faults.add(display, "", "expected {\"assets\": [...]}, got " + what);
-                continue;
-            }
-            const std::string unknown = unknownKey(doc, {"assets"});
-            if (!unknown.empty()) faults.add(display, "", unknown);
-            const json& list = doc["assets"];
-            for (std::size_t i = 0; i < list.size(); ++i) {
-                const json& a = list[i];
-                const std::string slot = "asset " + std::to_string(i);
-                if (!a.is_object()) { faults.add(display, slot, "expected an object entry, got " + JsonFile::describe(a)); continue; }
-                if (!a.contains("type") || !a["type"].is_string()) {
-                    faults.add(display, slot, "missing \"type\" name");
+    for (bool again = true; again;) {
+        again = false;
+        std::deque<json> docs;   // the field values stay where pass 1 found them
+        std::vector<Pending> pending;
+        std::vector<Faults> faults(files.size());
+        made.clear();
+        AssetFilesLoad refs(assets_, types_, made);
+        try {
+            for (std::size_t fi = 0; fi < files.size(); ++fi) {
+                if (refused[fi]) continue;
+                const std::string display = displayPath(files[fi]);
+                Faults& fault = faults[fi];
+                json& doc = docs.emplace_back();
+                std::string why;
+                if (!JsonFile::read(files[fi], display, doc, why)) {
+                    fault.add(display, "", why.substr(std::min(why.size(), display.size() + 2)));
                     continue;
                 }
-                if (!a.contains("name") || !a["name"].is_string() || a["name"].get<std::string>().empty()) {
-                    faults.add(display, slot, "missing \"name\"");
+                if (!doc.is_object() || !doc.contains("assets") || !doc["assets"].is_array()) {
+                    const std::string what = doc.is_object() ? "an object without an \"assets\" array" : JsonFile::describe(doc);
+                    fault.add(display, "", "expected {\"assets\": [...]}, got " + what);
                     continue;
                 }
-                const std::string typeName = a["type"].get<std::string>();
-                const std::string name = a["name"].get<std::string>();
-                const std::string where = "asset " + typeName + " " + inQuotes(name);
-                const std::string unknownHere = unknownKey(a, {"type", "name", "fields"});
-                if (!unknownHere.empty()) faults.add(display, where, unknownHere);
-                const TypeInfo* type = types_.find(typeName);
-                if (!type || !type->isAsset || !type->create) {
-                    faults.add(display, slot, "unknown asset type " + inQuotes(typeName));
-                    continue;
-                }
-                bool twice = false;
-                for (const auto& m : made) twice = twice || (&m->typeInfo() == type && m->name() == name);
-                Asset* existing = assets_.held(*type, name);
-                if (twice || (existing && &existing->typeInfo() == type)) {
-                    faults.add(display, where, "defined twice");
-                    continue;
-                }
-                std::unique_ptr<Reflected> r = type->create();
-                auto* asset = dynamic_cast<Asset*>(r.get());
-                if (!asset) { faults.add(display, slot, typeName + " is not an asset type"); continue; }
-                r.release();
-                asset->setName(name);
-                made.emplace_back(asset);
-                if (a.contains("fields")) pending.push_back({asset, &a["fields"], display});
-            }
-        }
-        if (!faults.any()) {
-            for (const Pending& p : pending) {
-                const std::string where = "asset " + p.asset->typeInfo().name + " " + inQuotes(p.asset->name());
-                if (!p.fields->is_object()) {
-                    faults.add(p.file, where, "\"fields\": expected an object of field values, got " + JsonFile::describe(*p.fields));
-                    continue;
-                }
-                for (const auto& [key, value] : p.fields->items()) {
-                    const TypeInfo& type = p.asset->typeInfo();
-                    const FieldInfo* f = type.findField(key);
-                    if (!f) {
-                        faults.add(p.file, where, "unknown field " + inQuotes(key) + " (" + fieldList(type) + ")");
+                const std::string unknown = unknownKey(doc, {"assets"});
+                if (!unknown.empty()) fault.add(display, "", unknown);
+                const json& list = doc["assets"];
+                for (std::size_t i = 0; i < list.size(); ++i) {
+                    const json& a = list[i];
+                    const std::string slot = "asset " + std::to_string(i);
+                    if (!a.is_object()) { fault.add(display, slot, "expected an object entry, got " + JsonFile::describe(a)); continue; }
+                    if (!a.contains("type") || !a["type"].is_string()) {
+                        fault.add(display, slot, "missing \"type\" name");
                         continue;
                     }
-                    std::string why;
-                    if (!fieldFromJson(*f, *p.asset, value, refs, why)) {
-                        faults.add(p.file, where + " field " + inQuotes(key), why);
+                    if (!a.contains("name") || !a["name"].is_string() || a["name"].get<std::string>().empty()) {
+                        fault.add(display, slot, "missing \"name\"");
+                        continue;
+                    }
+                    const std::string typeName = a["type"].get<std::string>();
+                    const std::string name = a["name"].get<std::string>();
+                    const std::string where = "asset " + typeName + " " + inQuotes(name);
+                    const std::string unknownHere = unknownKey(a, {"type", "name", "fields"});
+                    if (!unknownHere.empty()) fault.add(display, where, unknownHere);
+                    const TypeInfo* type = types_.find(typeName);
+                    if (!type || !type->isAsset || !type->create) {
+                        fault.add(display, slot, "unknown asset type " + inQuotes(typeName));
+                        continue;
+                    }
+                    bool twice = false;
+                    for (const auto& m : made) twice = twice || (&m->typeInfo() == type && m->name() == name);
+                    Asset* existing = assets_.held(*type, name);
+                    if (twice || (existing && &existing->typeInfo() == type)) {
+                        fault.add(display, where, "defined twice");
+                        continue;
+                    }
+                    std::unique_ptr<Reflected> r = type->create();
+                    auto* asset = dynamic_cast<Asset*>(r.get());
+                    if (!asset) { fault.add(display, slot, typeName + " is not an asset type"); continue; }
+                    r.release();
+                    asset->setName(name);
+                    made.emplace_back(asset);
+                    if (a.contains("fields")) pending.push_back({asset, &a["fields"], fi});
+                }
+            }
+            // A file refused in pass 1 offers its assets to no other file.
+            bool pass1Refused = false;
+            for (std::size_t fi = 0; fi < files.size(); ++fi) pass1Refused = pass1Refused || faults[fi].any();
+            if (pass1Refused) {
+                again = true;
+            } else {
+                for (const Pending& p : pending) {
+                    const std::string display = displayPath(files[p.file]);
+                    Faults& fault = faults[p.file];
+                    const std::string where = "asset " + p.asset->typeInfo().name + " " + inQuotes(p.asset->name());
+                    if (!p.fields->is_object()) {
+                        fault.add(display, where, "\"fields\": expected an object of field values, got " + JsonFile::describe(*p.fields));
+                        continue;
+                    }
+                    for (const auto& [key, value] : p.fields->items()) {
+                        const TypeInfo& type = p.asset->typeInfo();
+                        const FieldInfo* f = type.findField(key);
+                        if (!f) {
+                            fault.add(display, where, "unknown field " + inQuotes(key) + " (" + fieldList(type) + ")");
+                            continue;
+                        }
+                        std::string why;
+                        if (!fieldFromJson(*f, *p.asset, value, refs, why)) fault.add(display, where + " field " + inQuotes(key), why);
                     }
                 }
             }
+        } catch (const std::exception& ex) {
+            // Not the fault of one file: nothing is kept.
+            made.clear();
+            error = displayPath(dir) + ": " + ex.what();
+            return false;
         }
-    } catch (const std::exception& ex) {
-        faults.add(displayPath(dir), "", ex.what());
+        for (std::size_t fi = 0; fi < files.size(); ++fi) {
+            if (!faults[fi].any()) continue;
+            refused[fi] = true;
+            fileFaults[fi] = std::move(faults[fi]);
+            again = true;
+        }
     }
-    if (faults.any()) {
-        error = faults.text();
-        return false;
+    std::string text;
+    for (const Faults& f : fileFaults) {
+        if (f.any()) text += (text.empty() ? "" : "\n") + f.text();
     }
     for (auto& m : made) out.push_back(std::move(m));
-    return true;
+    error = text;
+    return text.empty();
 }
 
 }  // namespace engine

@@ -44,8 +44,8 @@ public:
     /// The template object of content/prefabs/<name>.json, belonging to no scene; null with the reason.
     /// Prefabs it names are fetched through the asset registry (which refuses a prefab including itself).
     std::unique_ptr<GameObject> loadPrefab(std::string_view name, std::string& error);
-    /// Every asset of content/assets/*.json (files in name order), fields set; false with the reasons and
-    /// nothing in `out` when any file is at fault.
+    /// Every asset of content/assets/*.json (files in name order), fields set; false with the reasons when
+    /// a file is at fault. A file at fault is refused alone: `out` still gets the assets of the others.
     bool loadAssetFiles(std::vector<std::unique_ptr<Asset>>& out, std::string& error);
 
     /// The names of a build list file; false with the reason.

@@ -29,6 +29,7 @@ namespace engine {
 class Scene;
 
 constexpr unsigned short kWalkable = 0x01;   ///< The one polygon flag; the filters include only it.
+constexpr double kMaxNavTiles = 16384;        ///< Most tiles a navmesh with 32-bit polygon references addresses.
 constexpr int kMaxPathPolys = 1024;          ///< Longest polygon corridor a path query returns.
 constexpr int kMaxCorners = 256;             ///< Most corners a straight path walk returns.
 constexpr int kQueryNodes = 4096;            ///< Search nodes of the world's own path query.

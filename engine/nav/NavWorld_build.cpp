@@ -139,8 +139,18 @@ bool NavWorld::Impl::build(Engine& engine) {
     g.bmin = geo.boundsMin - glm::vec3(0.0f, g.ch, 0.0f);
     g.bmax = geo.boundsMax + glm::vec3(0.0f, 2.0f * g.ch, 0.0f);
     const float tileWorld = static_cast<float>(g.tileSize) * g.cs;
-    g.tilesX = std::max(1, static_cast<int>(std::ceil((g.bmax.x - g.bmin.x) / tileWorld)));
-    g.tilesZ = std::max(1, static_cast<int>(std::ceil((g.bmax.z - g.bmin.z) / tileWorld)));
+    // Counted in doubles before anything is built: far-flung geometry would otherwise mean a loop over
+    // billions of tiles (or a count past int), when a navmesh addresses at most kMaxNavTiles anyway.
+    const double spanX = std::ceil((static_cast<double>(g.bmax.x) - g.bmin.x) / tileWorld);
+    const double spanZ = std::ceil((static_cast<double>(g.bmax.z) - g.bmin.z) / tileWorld);
+    if (!(spanX * spanZ <= kMaxNavTiles)) {
+        engine.log().error("navmesh build: the static colliders span " + std::to_string(g.bmax.x - g.bmin.x) +
+                           " x " + std::to_string(g.bmax.z - g.bmin.z) + " m, more tiles than a navmesh can address (" +
+                           std::to_string(static_cast<int>(kMaxNavTiles)) + "); no navmesh");
+        return false;
+    }
+    g.tilesX = std::max(1, static_cast<int>(spanX));
+    g.tilesZ = std::max(1, static_cast<int>(spanZ));
 
     BuildContext ctx;
     std::vector<std::pair<unsigned char*, int>> blobs;

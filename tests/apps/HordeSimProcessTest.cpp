@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,10 @@ struct SimRun {
 };
 
 // A fresh folder for one test's data, removed afterwards.
-/// Runs horde-sim with `args`, XDG_DATA_HOME at `dataHome` (made if missing; stderr goes to a file in it),
-/// `input` on its standard input.
-SimRun runSim(const std::vector<std::string>& args, const fs::path& dataHome, const std::string& input = "") {
+/// Runs horde-sim with `args`, XDG_DATA_HOME at `dataHome` (made if missing; stderr goes to a file in it) or
+/// at `xdgDataHome` when given, `input` on its standard input.
+SimRun runSim(const std::vector<std::string>& args, const fs::path& dataHome, const std::string& input = "",
+              std::optional<fs::path> xdgDataHome = std::nullopt) {
     fs::create_directories(dataHome);
     int toChild[2];
     int fromChild[2];
@@ -58,7 +60,7 @@ SimRun runSim(const std::vector<std::string>& args, const fs::path& dataHome, co
         close(fromChild[1]);
         const int errFile = open((dataHome / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (errFile >= 0) dup2(errFile, STDERR_FILENO);
-        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+        setenv("XDG_DATA_HOME", xdgDataHome.value_or(dataHome).c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>("horde-sim"));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -140,6 +142,34 @@ TEST(HordeSimProcess, RefusedPreferenceValuesLeaveTheStoreAlone) {
     ASSERT_EQ(answers.size(), 6u) << run.out;
     for (std::size_t i = 1; i <= 4; ++i) EXPECT_TRUE(answers[i].contains("error")) << answers[i];
     EXPECT_EQ(answers[5], (json{{"cmd", "pref-get"}, {"value", 5}}));
+}
+
+TEST(HordeSimProcess, AnOverlongLineIsRefusedWithoutBeingHeldOrEchoed) {
+    testsupport::TempFolder dir("horde-sim-test");
+    // Longer than the console takes: refused with a short answer, and the next line still runs.
+    const fs::path script = writeScript(dir.path(), "long.hsim",
+                                        std::string(8 << 20, 'x') + "\npref-set Kept 3\npref-get Kept\n");
+    const SimRun run = runSim({"script", script.string()}, dir.path() / "data");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_LT(run.out.size(), 1000u);
+    const std::vector<json> answers = run.answers();
+    ASSERT_EQ(answers.size(), 3u) << run.out.substr(0, 500);
+    EXPECT_NE(answers[0]["error"].get<std::string>().find("longer than"), std::string::npos) << answers[0];
+    EXPECT_EQ(answers[2], (json{{"cmd", "pref-get"}, {"value", 3}}));
+}
+
+TEST(HordeSimProcess, AWriteThatWasNotSavedAnswersAnError) {
+    testsupport::TempFolder dir("horde-sim-test");
+    // A file where the data folder should be: the store cannot have a file this run.
+    std::ofstream(dir.path() / "blocker") << "not a folder";
+    const fs::path data = dir.path() / "blocker" / "data";
+    const SimRun run = runSim({"script", "-"}, dir.path(), "pref-set Credits 5\npref-get Credits\n", data);
+    EXPECT_EQ(run.status, 1);
+    const std::vector<json> answers = run.answers();
+    ASSERT_EQ(answers.size(), 2u) << run.out;
+    ASSERT_TRUE(answers[0].contains("error")) << answers[0];
+    EXPECT_NE(answers[0]["error"].get<std::string>().find("not saved"), std::string::npos) << answers[0];
+    EXPECT_EQ(answers[1], (json{{"cmd", "pref-get"}, {"value", 5}})) << "the value holds for the run";
 }
 
 TEST(HordeSimProcess, ExitStatusSaysWhetherAnyCommandFailed) {

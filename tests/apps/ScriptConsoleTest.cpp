@@ -152,6 +152,53 @@ TEST(ScriptConsole, ErrorsNameWhatIsMissing) {
     EXPECT_EQ(console.run("time")["value"]["frame"], 0);
 }
 
+TEST(ScriptConsole, LinesThatWouldHangOrExhaustTheConsoleAreRefusedBriefly) {
+    ScriptConsole console;
+    ASSERT_EQ(console.run("load TestScene")["ok"], true);
+    const std::string deep = std::string(60000, '[') + std::string(60000, ']');
+    std::string wideObjects = "[";
+    for (int i = 0; i < 200000; ++i) wideObjects += "{},";
+    wideObjects += "{}]";
+    const std::string longText = "\"" + std::string(ScriptConsole::kMaxTextBytes + 1, 'x') + "\"";
+    struct Case {
+        std::string line;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"frame-time 1e6", "DT"},                      // a frame of a million seconds: fifty million fixed steps
+        {"frame-time 3.4e38", "DT"},
+        {"frame-time 0.5", "DT"},                      // longer than the desktop loop ever hands the engine
+        {"time-scale 3.4e38", "S"},
+        {"time-scale 1000", "S"},
+        {"time-scale nan", "S"},
+        {"frames 9223372036854775807", "N"},
+        {"frames 10000001", "N"},
+        {"seconds 1e300", "S"},
+        {"set Console Probe count " + deep, "nests deeper"},
+        {"call Console Probe Add " + deep, "nests deeper"},
+        {"pref-set Deep " + deep, "nests deeper"},
+        {"pref-set Deep [" + std::string(5000, '1') + ",", "not valid JSON"},
+        {"set Console Probe count " + wideObjects, "count"},   // many small objects: parsed in linear time
+        {"pref-set Long " + longText, "longer than"},
+        {std::string(ScriptConsole::kMaxLineBytes + 1, 'z'), "longer than"},
+        {std::string(100000, 'q'), "unknown command"},
+    };
+    for (const Case& c : cases) {
+        const json answer = console.run(c.line);
+        ASSERT_TRUE(answer.contains("error")) << c.line.substr(0, 60) << " answered " << answer.dump().substr(0, 200);
+        EXPECT_NE(answer["error"].get<std::string>().find(c.mentions), std::string::npos) << answer.dump().substr(0, 300);
+        // The answer never echoes the line back whole.
+        EXPECT_LT(answer.dump().size(), 400u) << c.line.substr(0, 60);
+    }
+    EXPECT_EQ(console.failures(), std::size(cases));
+    EXPECT_EQ(console.run("time")["value"]["frame"], 0);
+    // The largest accepted values still run: each frame stays a bounded number of fixed steps.
+    EXPECT_EQ(console.run("frame-time 0.1")["ok"], true);
+    EXPECT_EQ(console.run("time-scale 100")["ok"], true);
+    EXPECT_EQ(console.run("frames 2")["ok"], true);
+    EXPECT_NEAR(console.run("time")["value"]["time"].get<double>(), 20.0, 1e-3);
+}
+
 TEST(ScriptConsole, PathsTakeNamesIndexesAndQuotedWords) {
     ScriptConsole console;
     ASSERT_EQ(console.run("load TestScene")["ok"], true);

@@ -19,6 +19,7 @@
 #include "engine/core/Log.h"
 #include "services/GameState.h"
 #include "services/PreferenceKeys.h"
+#include "tests/services/FaultVfs.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -381,6 +382,106 @@ TEST_F(PreferenceStoreTest, UnusableLocationFallsBackToMemoryAndKeepsWorking) {
     EXPECT_EQ(store.getString("PlayDate"), "today");
     EXPECT_EQ(store.getInt("PlayDate", 1), 1);
     EXPECT_EQ(readBytes(dir / "blocker"), "not a directory") << "the obstacle is not touched";
+}
+
+// Disk faults are made with a fault-injecting SQLite VFS (FaultVfs): tests may run as root, where read-only
+// permission bits do not stop a write.
+TEST_F(PreferenceStoreTest, WritesOnAFullDiskAreReportedAndKeptForTheRunOnly) {
+    { PreferenceStore(file).setInt("Kept", 1); }
+    {
+        testsupport::FaultVfs vfs;
+        PreferenceStore store(file);
+        vfs.diskFull = true;
+        for (int i = 0; i < 40; ++i) {
+            EXPECT_FALSE(store.setInt("Credits", i)) << "write " << i << " was acknowledged";
+        }
+        EXPECT_FALSE(store.setString("Name", "ann"));
+        EXPECT_THAT(store.writeError(), HasSubstr("full"));
+        EXPECT_EQ(store.getInt("Credits"), 39) << "the game goes on with what it set";
+        EXPECT_EQ(store.getString("Name"), "ann");
+        EXPECT_TRUE(store.hasKey("Name"));
+        EXPECT_THAT(joined(engine::Log::get().drain()), HasSubstr("\"Credits\" not saved"));
+        vfs.diskFull = false;
+        EXPECT_TRUE(store.setInt("Credits", 50)) << "space again: saved again";
+        EXPECT_TRUE(store.writeError().empty());
+    }
+    PreferenceStore reopened(file);
+    EXPECT_EQ(reopened.getInt("Kept"), 1);
+    EXPECT_EQ(reopened.getInt("Credits"), 50);
+    EXPECT_FALSE(reopened.hasKey("Name")) << "an unsaved write is not in the file";
+    EXPECT_TRUE(asideFiles().empty());
+}
+
+TEST_F(PreferenceStoreTest, TemporaryFaultsAtStartNeverMoveTheStoreAside) {
+    struct Case {
+        const char* name;
+        bool testsupport::FaultVfs::*fault;
+    };
+    const Case cases[] = {
+        {"read errors", &testsupport::FaultVfs::readErrors},
+        {"disk full", &testsupport::FaultVfs::diskFull},
+        {"read-only file", &testsupport::FaultVfs::readOnlyFiles},
+        {"read-only folder", &testsupport::FaultVfs::readOnlyFolder},
+    };
+    { PreferenceStore(file).setInt("Credits", 1250); }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            testsupport::FaultVfs vfs;
+            vfs.*c.fault = true;
+            PreferenceStore store(file);
+            EXPECT_FALSE(store.setInt("Credits", 7)) << "not saved, so not acknowledged";
+            EXPECT_EQ(store.getInt("Credits"), 7);
+        }
+        EXPECT_TRUE(asideFiles().empty());
+        PreferenceStore reopened(file);
+        EXPECT_FALSE(reopened.inMemory());
+        EXPECT_EQ(reopened.getInt("Credits"), 1250) << "the store's values are there on the next run";
+    }
+}
+
+TEST_F(PreferenceStoreTest, AReadableStoreThatCannotBeWrittenIsOpenedReadOnly) {
+    for (bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "read-only folder" : "read-only file");
+        file = dir / (folder ? "folder" : "file") / "preferences.sqlite3";
+        {
+            PreferenceStore store(file);
+            store.setInt("Credits", 1250);
+            store.setString("Costume", "Pirate hat");
+        }
+        ASSERT_FALSE(fs::exists(file.string() + "-wal")) << "the last close folds the log into the file";
+        const std::string before = readBytes(file);
+        testsupport::FaultVfs vfs;
+        (folder ? vfs.readOnlyFolder : vfs.readOnlyFiles) = true;
+        engine::Log::get().drain();
+        PreferenceStore store(file);
+        EXPECT_FALSE(store.inMemory());
+        EXPECT_TRUE(store.readOnly());
+        EXPECT_THAT(joined(engine::Log::get().drain()), HasSubstr("read-only"));
+        EXPECT_EQ(store.getInt("Credits"), 1250) << "the existing store is read, not hidden";
+        EXPECT_EQ(store.getString("Costume"), "Pirate hat");
+        EXPECT_FALSE(store.setInt("Credits", 5));
+        EXPECT_EQ(store.getInt("Credits"), 5);
+        EXPECT_TRUE(readBytes(file) == before);
+    }
+}
+
+TEST_F(PreferenceStoreTest, AStoreWithoutAFileAcknowledgesNoWrite) {
+    writeBytes(dir / "blocker", "not a directory");
+    PreferenceStore store(dir / "blocker" / "horde" / "preferences.sqlite3");
+    ASSERT_TRUE(store.inMemory());
+    EXPECT_FALSE(store.setInt("Credits", 3));
+    EXPECT_FALSE(store.setString("Name", "ann"));
+    EXPECT_THAT(store.writeError(), HasSubstr("no file"));
+    EXPECT_EQ(store.getInt("Credits"), 3);
+}
+
+TEST_F(PreferenceStoreTest, ARelativeHomeIsNotUsed) {
+    unsetenv("XDG_DATA_HOME");
+    setenv("HOME", "relative/home", 1);
+    const fs::path p = PreferenceStore::defaultPath();
+    EXPECT_TRUE(p.empty() || p.is_absolute()) << p;
+    EXPECT_THAT(p.string(), ::testing::Not(HasSubstr("relative/home")));
 }
 
 TEST_F(PreferenceStoreTest, DefaultPathFollowsTheXdgDataDirectory) {

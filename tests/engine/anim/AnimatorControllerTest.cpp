@@ -163,3 +163,17 @@ TEST(AnimatorControllerFiles, FolderLoadsIntoTheRegistryAndABrokenFileIsNamed) {
     EXPECT_NE(error.find("broken/Trailing.json"), std::string::npos) << error;
     EXPECT_TRUE(loadAnimatorControllers(AssetRegistry::of(e), fixtures() + "/none", error)) << "a missing folder holds nothing";
 }
+
+TEST(AnimatorControllerFiles, ABrokenFileCostsOnlyItsOwnController) {
+    // Huge.json holds a number beyond a double, UpgradeText.json is cut short; both sort before Zombie.json.
+    Engine e;
+    std::string error;
+    EXPECT_FALSE(loadAnimatorControllers(AssetRegistry::of(e), fixtures() + "/mixed", error));
+    EXPECT_NE(AssetRegistry::of(e).get<AnimatorController>("Zombie"), nullptr) << error;
+    for (const char* bad : {"mixed/Huge.json", "mixed/UpgradeText.json"}) {
+        const std::size_t at = error.find(bad);
+        EXPECT_NE(at, std::string::npos) << error;
+        EXPECT_EQ(error.find(bad, at + 1), std::string::npos) << "named once: " << error;
+    }
+    EXPECT_EQ(error.find("Zombie"), std::string::npos) << error;
+}

@@ -47,7 +47,8 @@ protected:
     }
 };
 
-// Asks for the unload of `scene` in its update, once, and notes whether it was done at once.
+// Asks for the unload of `scene` in its update, once, and notes in `doneWhenAsked` (outside it, since the
+// unload destroys it) whether it was done at once.
 class Unloader : public Behaviour {
     HORDE_TYPE(Unloader)
 public:

@@ -214,6 +214,11 @@ const BadFile kBadFiles[] = {
      {"fixtures/scenes/WrongType.json: object \"ZombiePool/InactiveZombie\" component \"Probe\" field \"speed\": "
       "expected float, got string"}},
     {"ShortVector", {"object \"Holder\" component \"Probe\" field \"offset\": expected 3-vector [x, y, z], got array of 2"}},
+    // Beyond the float range a value would be stored as infinity; far-flung geometry would stall navigation.
+    {"VectorOverflow", {"object \"Holder\" component \"Probe\" field \"offset\": ", "entry 1 is out of range"}},
+    {"FloatOverflow", {"object \"Holder\" component \"Probe\" field \"speed\": ", "out of range"}},
+    {"FarCrate", {"object \"Crates/Crate\" transform \"position\": out of range", "2147483648"}},
+    {"HugeScale", {"object \"Crate\" transform \"scale\": out of range"}},
     {"Dangling",
      {"object \"Holder\" component \"Probe\" field \"target\": dangling reference \"Holder/Missing\": "
       "\"Holder\" has no child \"Missing\""}},
@@ -370,6 +375,38 @@ TEST_F(DataTest, AssetFilesLoadOnFirstUseAndNameEachOther) {
     EXPECT_THAT(error, HasSubstr("unknown Swatch asset \"Green\""));
 }
 
+namespace {
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+}  // namespace
+
+TEST_F(DataTest, AFaultyAssetFileIsRefusedAloneAndNamedOnce) {
+    // a_good.json is sound; b_broken.json is cut short; d_badfield.json has a bad value; c_leans.json
+    // names an asset of d_badfield.json, so it falls with it.
+    AssetRegistry::of(engine).setContentRoot(std::filesystem::path(HORDE_TEST_FIXTURES) / "mixedassets");
+    std::string error;
+    Swatch* zombie = static_cast<Swatch*>(AssetRegistry::of(engine).find(engine::typeOf<Swatch>(), "Zombie", &error));
+    ASSERT_NE(zombie, nullptr) << error;
+    EXPECT_EQ(zombie->gloss, 0.5f);
+    EXPECT_EQ(AssetRegistry::of(engine).find(engine::typeOf<Swatch>(), "Leaner", &error), nullptr);
+    EXPECT_EQ(AssetRegistry::of(engine).find(engine::typeOf<Swatch>(), "Gone", &error), nullptr);
+    EXPECT_THAT(error, HasSubstr("mixedassets/assets/b_broken.json: line"));
+    EXPECT_THAT(error, HasSubstr("mixedassets/assets/d_badfield.json: asset Swatch \"Gone\" field \"gloss\""));
+    EXPECT_THAT(error, HasSubstr("mixedassets/assets/c_leans.json: asset Swatch \"Leaner\" field \"fallback\": "
+                                 "unknown Swatch asset \"Gone\""));
+    EXPECT_EQ(occurrences(error, "a_good.json"), 0u);
+
+    // Ten objects name an asset of the broken file: each says so in a line, the file's fault comes once.
+    AsyncOperation op = engine.scenes().loadScene("ManyRefs");
+    EXPECT_FALSE(op.ok());
+    EXPECT_EQ(occurrences(op.error(), "unknown Swatch asset \"Upgrade\""), 10u) << op.error();
+    EXPECT_EQ(occurrences(op.error(), "b_broken.json"), 1u) << op.error();
+    EXPECT_EQ(occurrences(op.error(), "Zombie"), 0u) << op.error();
+}
+
 TEST_F(DataTest, FaultyAssetFilesAreRefusedWhole) {
     struct Case {
         const char* root;
@@ -406,6 +443,7 @@ TEST(JsonFile, SyntaxErrorsGiveLineAndColumn) {
         {"{\"a\": [1, 2,\n", "f.json: line 2, column 1: "},
         {"[1, 2]]", "f.json: line 1, column 7: "},
         {"\n\n\t{\"a\": tru}", "f.json: line 3, column 11: "},
+        {"{\"a\": [0,\n 1e394, 0]}", "f.json: line 2, column 6: number out of range"},   // once a crash
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -183,3 +183,15 @@ TEST_F(NavTest, NavMeshFollowsTheLoadedScenes) {
     EXPECT_FALSE(nav().hasNavMesh());
     EXPECT_EQ(path({0, 0, 0}, {5, 0, 5}).status, NavMeshPathStatus::PathInvalid);
 }
+
+TEST_F(NavTest, GeometryTooFarApartForANavmeshIsRefusedAtOnce) {
+    // A crate two billion metres out would make the build walk billions of tiles.
+    load([](Scene& s) {
+        floorBox(s, 20.0f, 20.0f);
+        box(s, "Crate", {0.0f, 0.5f, 2147483648.0f}, {1.0f, 1.0f, 1.0f});
+    });
+    EXPECT_FALSE(nav().hasNavMesh());
+    bool said = false;
+    for (const std::string& line : engine.log().drain()) said = said || line.find("more tiles than a navmesh") != std::string::npos;
+    EXPECT_TRUE(said);
+}

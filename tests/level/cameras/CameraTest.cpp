@@ -48,10 +48,14 @@ protected:
 }  // namespace
 
 TEST_F(Cameras, ShakesLastTheirFrameCounts) {
-    struct Case { void (ShakeCamera::*start)(); int frames; bool suspends; };
-    for (const Case& c : {Case{&ShakeCamera::DoShakeRot, 5, false}, Case{&ShakeCamera::DoShakeRotAndTran, 16, true},
-                          Case{&ShakeCamera::DoShakeTrans, 25, true}}) {
-        (shake->*c.start)();
+    // Plain functions rather than pointers to member functions: GCC's UBSan alignment check reports the call
+    // through one here as a member access at a misaligned address.
+    struct Case { void (*start)(ShakeCamera&); int frames; bool suspends; };
+    const Case cases[] = {{[](ShakeCamera& s) { s.DoShakeRot(); }, 5, false},
+                          {[](ShakeCamera& s) { s.DoShakeRotAndTran(); }, 16, true},
+                          {[](ShakeCamera& s) { s.DoShakeTrans(); }, 25, true}};
+    for (const Case& c : cases) {
+        c.start(*shake);
         EXPECT_EQ(follow->enabled(), !c.suspends);
         EXPECT_EQ(shakeFrames(), c.frames);
         EXPECT_TRUE(follow->enabled()) << "the follow is back once the shake closes";
