@@ -47,6 +47,10 @@ public:
 
 }  // namespace
 
+std::unique_ptr<AccountService> makeNetworkAccountService(services::AccountClient::Settings settings) {
+    return std::make_unique<NetworkAccountService>(std::move(settings));
+}
+
 bool installOnlineServices(const std::filesystem::path& settingsFile, std::string& error) {
     if (!services::Deployment::loaded() && !services::Deployment::load(settingsFile, error)) return false;
     const services::DeploymentSettings& d = services::Deployment::get();

@@ -6,7 +6,15 @@
 #include <filesystem>
 #include <string>
 
+#include <memory>
+
+#include "account/AccountService.h"
+#include "services/AccountClient.h"
+
 namespace account {
+
+/// The account screen's service answered over the network by a client with `settings`.
+std::unique_ptr<AccountService> makeNetworkAccountService(services::AccountClient::Settings settings);
 
 /// Reads the deployment settings from `settingsFile` (unless read already), then installs the
 /// network account service, the protected credential sink and the online game service. False with the
