@@ -1,5 +1,7 @@
 #include "account/AccountScreenManager.h"
 
+#include "engine/core/MalformedLevel.h"
+
 #include <future>
 #include <vector>
 
@@ -190,7 +192,7 @@ void AccountScreenManager::update() {
 
 void AccountScreenManager::Login_LoginButtonPressed() {
     if (!Login_UsernameField || !Login_PasswordField || !Login_ErrorText) {
-        engine::Log::get().error("AccountScreenManager: the log-in panel lacks its fields or message text");
+        engine::malformedLevel(*this, "the log-in panel lacks its fields or message text");
         return;
     }
     playerUsername = Login_UsernameField->text();
@@ -210,7 +212,7 @@ void AccountScreenManager::Login_LoginButtonPressed() {
 
 void AccountScreenManager::Register_RegisterButtonPressed() {
     if (!Register_UsernameField || !Register_PasswordField || !Register_ConfirmPasswordField || !Register_ErrorText) {
-        engine::Log::get().error("AccountScreenManager: the register panel lacks its fields or message text");
+        engine::malformedLevel(*this, "the register panel lacks its fields or message text");
         return;
     }
     playerUsername = Register_UsernameField->text();
