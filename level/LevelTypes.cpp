@@ -9,6 +9,7 @@
 #include "level/explosives/Mine.h"
 #include "level/hud/ButtonController.h"
 #include "level/hud/GameOverScreen.h"
+#include "level/hud/OnScreenControlsFade.h"
 #include "level/pickups/PickUp.h"
 #include "level/player/MainCharacterController.h"
 #include "level/spawner/ZombieSpawner.h"
@@ -22,5 +23,5 @@ void registerLevelTypes(engine::TypeRegistry& r) {
     r.add<ZombieSpawner>().add<enemyAi>();
     r.add<MainCharacterController>().add<gunScript>();
     r.add<Explosion>().add<Granade>().add<Mine>().add<Rocket>().add<Barrel>().add<Barrier>().add<PickUp>();
-    r.add<ButtonController>().add<GameOverScreen>();
+    r.add<ButtonController>().add<GameOverScreen>().add<OnScreenControlsFade>();
 }

@@ -60,6 +60,7 @@ DesktopGame::DesktopGame(const Options& options) : options_(options) {
 
     loop_ = std::make_unique<engine::AppLoop>(*engine_, *window_, *input_);
     loop_->maxFrames = options_.frames;
+    loop_->fixedFrameTime = options_.frameTime;
     loop_->beforeEvents = [this](std::uint64_t frame) {
         if (script_) script_->inject(frame, *window_);
     };

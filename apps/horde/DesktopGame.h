@@ -32,6 +32,7 @@ public:
         std::filesystem::path screenshot;    ///< PNG of the last frame, written at exit; empty: none.
         std::filesystem::path inputScript;   ///< Recorded device events to play (InputScript); empty: none.
         bool report = false;                 ///< Print a JSON report of the run on standard output at exit.
+        float frameTime = 0.0f;              ///< Game time of every frame [s, 0 < t <= 0.1; 0 = real time].
         bool fullscreen = false;
         int width = 1280;                    ///< [screen coordinates, > 0]
         int height = 720;                    ///< [screen coordinates, > 0]

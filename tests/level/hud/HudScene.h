@@ -175,9 +175,9 @@ protected:
         for (int i = 0; i < n; ++i) frame();
     }
     /// Presses and releases a key before the next frame, which sees both edges, and runs that frame.
-    void tap(int key) {
-        engine::Input::get().pressKey(key);
-        engine::Input::get().releaseKey(key);
+    void tap(int key, engine::KeySource source = engine::KeySource::Console) {
+        engine::Input::get().pressKey(key, source);
+        engine::Input::get().releaseKey(key, source);
         frame();
     }
 
