@@ -9,7 +9,11 @@
 #include "level/explosives/Mine.h"
 #include "level/hud/ButtonController.h"
 #include "level/hud/GameOverScreen.h"
+#include "level/hud/ControlsHint.h"
 #include "level/hud/OnScreenControlsFade.h"
+#include "level/hud/RunStats.h"
+#include "level/hud/RunSummary.h"
+#include "level/hud/WaveBanner.h"
 #include "level/pickups/PickUp.h"
 #include "level/player/MainCharacterController.h"
 #include "level/spawner/ZombieSpawner.h"
@@ -24,4 +28,5 @@ void registerLevelTypes(engine::TypeRegistry& r) {
     r.add<MainCharacterController>().add<gunScript>();
     r.add<Explosion>().add<Granade>().add<Mine>().add<Rocket>().add<Barrel>().add<Barrier>().add<PickUp>();
     r.add<ButtonController>().add<GameOverScreen>().add<OnScreenControlsFade>();
+    r.add<RunStats>().add<WaveBanner>().add<ControlsHint>().add<RunSummary>();
 }

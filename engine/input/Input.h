@@ -6,6 +6,7 @@
 // An axis is fed by several sources. The pad (game controllers, remote, keyboard) drives it when the
 // device's television test (`Device::DoesNotHaveTouch`) says so, the on-screen stick otherwise; a value
 // from the console overrides both until it is cleared, so scripted runs play the same on any device.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,7 +47,14 @@ public:
     KeySource keySource(int code) const;
     /// The device kind the player used last; a pointer until a device says otherwise. Immediate.
     InputKind lastInputKind() const { return lastKind_; }
-    void noteInputKind(InputKind kind) { lastKind_ = kind; }
+    void noteInputKind(InputKind kind) {
+        lastKind_ = kind;
+        ++deviceUses_;
+    }
+    /// How often a device noted its use; a change means the player did something.
+    std::uint64_t deviceUses() const { return deviceUses_; }
+    /// Whether any key went down this frame, from any source.
+    bool anyKeyDown() const { return !down_.empty(); }
 
     /// Feeds, effective from the next frame. Values are clamped to [-1, 1]; a NaN counts as 0. Without a
     /// source the value comes from the console and overrides the devices.
@@ -83,6 +91,7 @@ private:
     std::vector<int> held_, down_, up_;
     std::vector<KeyOrigin> origins_;   ///< Per key ever fed, the source of its last edge.
     InputKind lastKind_ = InputKind::Pointer;
+    std::uint64_t deviceUses_ = 0;
 };
 
 }  // namespace engine

@@ -1,0 +1,84 @@
+// The run's HUD: its numbers, the wave banner, the first-run controls hint and the game-over summary.
+#include <gtest/gtest.h>
+
+#include "HudScene.h"
+#include "frontend/_GLOBAL.h"
+
+namespace {
+
+using namespace hud_test;
+
+class RunHudTest : public HudScene {
+protected:
+    RunHudTest() { withRunHud = true; }
+    std::string text(engine::GameObject* o) { return o->getComponent<engine::Text>()->text; }
+};
+
+TEST_F(RunHudTest, TheNumbersCountThisRunOnlyAndTheClockStopsAtDeath) {
+    const int killsBefore = spawner->ZombiesKilled;   // the stored lifetime count
+    const int creditsBefore = _GLOBAL::GAME_CREDITS;
+    spawner->ZombiesKilled += 3;
+    spawner->CurrentWave = 2;
+    _GLOBAL::UPDATE_GAME_CREDITS(5);
+    run(1.0f);
+    EXPECT_EQ(runStats->kills(), 3);
+    EXPECT_EQ(runStats->wave(), 2);
+    EXPECT_EQ(runStats->creditsEarned(), 5);
+    EXPECT_EQ(text(runStats->WaveText), "WAVE 2");
+    EXPECT_EQ(text(runStats->KillsText), "KILLS 3");
+    EXPECT_EQ(text(runStats->CreditsText), "CREDITS " + std::to_string(creditsBefore + 5)) << "the balance";
+    EXPECT_EQ(killsBefore + 3, spawner->ZombiesKilled);
+
+    const float alive = runStats->secondsSurvived();
+    EXPECT_NEAR(alive, 1.0f + kStep, 2 * kStep);
+    player->dealDamage(2.0f);
+    run(1.0f);
+    EXPECT_TRUE(runStats->dead());
+    EXPECT_NEAR(runStats->secondsSurvived(), alive, kStep + 1e-4f) << "time survived ends at death";
+}
+
+TEST_F(RunHudTest, EachNewWaveRaisesItsBannerForAWhile) {
+    run(3.0f);   // the banner of whatever wave the start raised has gone
+    EXPECT_EQ(bannerText->color.a, 0.0f);
+    spawner->CurrentWave = waveBanner->announced() + 1;
+    frame();
+    EXPECT_EQ(bannerText->text, "WAVE " + std::to_string(spawner->CurrentWave));
+    run(1.0f);
+    EXPECT_FLOAT_EQ(bannerText->color.a, 0.9f) << "fully up between its fades, at the level data's alpha";
+    run(2.0f);
+    EXPECT_EQ(bannerText->color.a, 0.0f) << "down after showSeconds";
+}
+
+TEST_F(RunHudTest, TheControlsHintGoesAtTheFirstInputAndNeverComesBack) {
+    EXPECT_TRUE(hint->activeSelf());
+    run(1.0f);
+    EXPECT_TRUE(hint->activeSelf()) << "waits for the player";
+    tap(engine::Key::Space);
+    EXPECT_FALSE(hint->activeSelf());
+    EXPECT_EQ(services::GameState::getInt(ControlsHint::kDismissedKey), 1);
+
+    e.scenes().loadScene("Level1");
+    frame();
+    frame();
+    EXPECT_FALSE(hint->activeSelf()) << "a new level of the same player starts without it";
+}
+
+TEST_F(RunHudTest, TheControlsHintAlsoGoesWhenAPadOrTheMouseIsUsed) {
+    engine::Input::get().noteInputKind(engine::InputKind::Pad);
+    frame();
+    EXPECT_FALSE(hint->activeSelf());
+}
+
+TEST_F(RunHudTest, TheGameOverScreenAddsTheRunInNumbers) {
+    spawner->ZombiesKilled += 12;
+    spawner->CurrentWave = 3;
+    _GLOBAL::UPDATE_GAME_CREDITS(4);
+    run(2.0f);
+    player->dealDamage(2.0f);
+    run(3.5f);   // the character opens the game-over screen three seconds after death
+    ASSERT_TRUE(gameOver->activeSelf());
+    EXPECT_EQ(screen->Title->text, "GameOver");
+    EXPECT_EQ(summaryText->text, "WAVE REACHED 3     TIME SURVIVED 0:02     KILLS 12     CREDITS EARNED 4");
+}
+
+}  // namespace
