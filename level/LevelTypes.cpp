@@ -9,6 +9,7 @@
 #include "level/explosives/Mine.h"
 #include "level/hud/ButtonController.h"
 #include "level/hud/GameOverScreen.h"
+#include "level/hud/LowHealthVignette.h"
 #include "level/hud/ControlsHint.h"
 #include "level/hud/OnScreenControlsFade.h"
 #include "level/hud/RunStats.h"
@@ -28,5 +29,5 @@ void registerLevelTypes(engine::TypeRegistry& r) {
     r.add<MainCharacterController>().add<gunScript>();
     r.add<Explosion>().add<Granade>().add<Mine>().add<Rocket>().add<Barrel>().add<Barrier>().add<PickUp>();
     r.add<ButtonController>().add<GameOverScreen>().add<OnScreenControlsFade>();
-    r.add<RunStats>().add<WaveBanner>().add<ControlsHint>().add<RunSummary>();
+    r.add<RunStats>().add<WaveBanner>().add<ControlsHint>().add<RunSummary>().add<LowHealthVignette>();
 }

@@ -32,12 +32,14 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/OnScreenStick.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiInputModule.h"
 #include "level/hud/ButtonController.h"
 #include "level/hud/ControlsHint.h"
 #include "level/hud/GameOverScreen.h"
+#include "level/hud/LowHealthVignette.h"
 #include "level/hud/RunStats.h"
 #include "level/hud/RunSummary.h"
 #include "level/hud/WaveBanner.h"
@@ -191,6 +193,11 @@ protected:
             engine::GameObject* summaryObject = s.createObject("RunSummary", &gameOver->transform());
             summaryText = &summaryObject->addComponent<engine::Text>();
             gameOver->addComponent<RunSummary>().Summary = summaryObject;
+            engine::GameObject* edge = s.createObject("LowHealthEdge", &hudObject->transform());
+            edgeImage = &edge->addComponent<engine::Image>();
+            edgeImage->color = {0.8f, 0, 0, 0.4f};
+            vignette = &hudObject->addComponent<LowHealthVignette>();
+            vignette->Edges = {edge};
         }
     }
 
@@ -266,6 +273,8 @@ protected:
     engine::Text* bannerText = nullptr;
     engine::GameObject* hint = nullptr;
     engine::Text* summaryText = nullptr;
+    engine::Image* edgeImage = nullptr;
+    LowHealthVignette* vignette = nullptr;
 };
 
 }  // namespace hud_test

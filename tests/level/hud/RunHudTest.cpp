@@ -81,4 +81,25 @@ TEST_F(RunHudTest, TheGameOverScreenAddsTheRunInNumbers) {
     EXPECT_EQ(summaryText->text, "WAVE REACHED 3     TIME SURVIVED 0:02     KILLS 12     CREDITS EARNED 4");
 }
 
+TEST_F(RunHudTest, TheRedEdgeComesUpAsTheDamageLevelPassesItsThresholdAndGoesWithHealing) {
+    run(0.5f);
+    EXPECT_EQ(edgeImage->color.a, 0.0f) << "unhurt: no edge";
+    player->dealDamage(vignette->threshold - player->Health - 0.01f);
+    run(0.5f);
+    EXPECT_EQ(edgeImage->color.a, 0.0f) << "just below the threshold";
+    player->dealDamage(0.3f);
+    float least = 1.0f, most = 0.0f;
+    for (int i = 0; i < 60; ++i) {   // more than a heartbeat
+        frame();
+        least = std::min(least, edgeImage->color.a);
+        most = std::max(most, edgeImage->color.a);
+    }
+    EXPECT_GT(least, 0.0f);
+    EXPECT_LE(most, 0.4f) << "never past the level data's alpha";
+    EXPECT_GT(most - least, 0.01f) << "it beats";
+    player->dealDamage(-0.3f);   // a health pickup
+    frame();
+    EXPECT_EQ(edgeImage->color.a, 0.0f);
+}
+
 }  // namespace
