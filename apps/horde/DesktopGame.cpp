@@ -49,6 +49,7 @@ DesktopGame::DesktopGame(const Options& options) : options_(options) {
     engine::RenderSystem::get().setBackend(std::move(renderer));
 
     if (auto sound = engine::SdlAudioBackend::open(error)) {
+        sound->setMixLevel(kMixLevel);
         engine::AudioSystem::get().setBackend(std::move(sound));
         audioName_ = "sdl";
     } else {

@@ -26,6 +26,10 @@ class PlayReport;
 
 class DesktopGame {
 public:
+    /// The level of the game's whole mix: the synthesised bank at full level clips when a fight's loudest
+    /// sounds meet (an explosion, shots and deaths at once); this leaves them headroom.
+    static constexpr float kMixLevel = 0.4f;
+
     struct Options {
         std::string scene;                   ///< Scene to start in; empty: the build list's first.
         std::uint64_t frames = 0;            ///< Quit after this many frames [0 = when the window closes].
