@@ -10,6 +10,8 @@
 #include "frontend/_GLOBAL.h"
 #include "level/player/MainCharacterController.h"
 #include "level/spawner/ZombieSpawner.h"
+#include "services/GameState.h"
+#include "services/PreferenceKeys.h"
 
 void RunStats::describe(engine::Schema<RunStats>& s) {
     s.inherit<engine::Behaviour>();
@@ -24,9 +26,10 @@ void RunStats::onLoad() {
 }
 
 void RunStats::onStart() {
-    // The wallet reads the stored balance, as the front end does on its way into a level.
-    _GLOBAL::LOAD_GAME_CREDITS();
-    creditsAtStart_ = credits_ = _GLOBAL::GAME_CREDITS;
+    // Read, never written: a level started on its own leaves the store as it found it. The wallet in
+    // memory may not have loaded yet; its first change brings the stored balance with it.
+    creditsAtStart_ = credits_ = services::GameState::getInt(services::keys::GameCredits, 0);
+    walletAtStart_ = _GLOBAL::GAME_CREDITS;
 }
 
 void RunStats::show(engine::GameObject* label, const char* caption, int value) {
@@ -51,7 +54,7 @@ void RunStats::update() {
         wave_ = spawner_->CurrentWave;
         kills_ = spawner_->ZombiesKilled - killsAtStart_;
     }
-    credits_ = _GLOBAL::GAME_CREDITS;
+    if (_GLOBAL::GAME_CREDITS != walletAtStart_) credits_ = _GLOBAL::GAME_CREDITS;
     if (character_ && !dead_) {
         if (character_->Health >= 1.0f) dead_ = true;
         else survived_ += engine::Time::get().deltaTime();

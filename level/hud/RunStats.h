@@ -39,7 +39,8 @@ private:
     MainCharacterController* character_ = nullptr;
     bool counting_ = false;       ///< The baselines have been taken.
     int killsAtStart_ = 0;
-    int creditsAtStart_ = 0;
+    int creditsAtStart_ = 0;      ///< The stored balance when the level started.
+    int walletAtStart_ = 0;       ///< The wallet in memory then; a change means credits came in.
     int wave_ = 0, kills_ = 0, credits_ = 0;
     int shownWave_ = -1, shownKills_ = -1, shownCredits_ = -1;
     float survived_ = 0.0f;

@@ -3,6 +3,7 @@
 
 #include "HudScene.h"
 #include "frontend/_GLOBAL.h"
+#include "services/PreferenceKeys.h"
 
 namespace {
 
@@ -11,10 +12,13 @@ using namespace hud_test;
 class RunHudTest : public HudScene {
 protected:
     RunHudTest() { withRunHud = true; }
+    /// The wallet lives for the process; each test has a store of its own, so the wallet loads it first.
+    void loadWallet() { _GLOBAL::LOAD_GAME_CREDITS(); }
     std::string text(engine::GameObject* o) { return o->getComponent<engine::Text>()->text; }
 };
 
 TEST_F(RunHudTest, TheNumbersCountThisRunOnlyAndTheClockStopsAtDeath) {
+    loadWallet();
     const int killsBefore = spawner->ZombiesKilled;   // the stored lifetime count
     const int creditsBefore = _GLOBAL::GAME_CREDITS;
     spawner->ZombiesKilled += 3;
@@ -70,6 +74,7 @@ TEST_F(RunHudTest, TheControlsHintAlsoGoesWhenAPadOrTheMouseIsUsed) {
 }
 
 TEST_F(RunHudTest, TheGameOverScreenAddsTheRunInNumbers) {
+    loadWallet();
     spawner->ZombiesKilled += 12;
     spawner->CurrentWave = 3;
     _GLOBAL::UPDATE_GAME_CREDITS(4);
@@ -100,6 +105,13 @@ TEST_F(RunHudTest, TheRedEdgeComesUpAsTheDamageLevelPassesItsThresholdAndGoesWit
     player->dealDamage(-0.3f);   // a health pickup
     frame();
     EXPECT_EQ(edgeImage->color.a, 0.0f);
+}
+
+TEST_F(RunHudTest, AStartedLevelOnlyReadsTheStoredBalance) {
+    EXPECT_FALSE(services::GameState::hasKey(services::keys::GameCredits)) << "nothing written for the HUD";
+    run(0.5f);
+    EXPECT_EQ(runStats->creditsEarned(), 0);
+    EXPECT_EQ(runStats->CreditsText->getComponent<engine::Text>()->text, "CREDITS 0");
 }
 
 }  // namespace
