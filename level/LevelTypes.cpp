@@ -9,7 +9,14 @@
 #include "level/explosives/Mine.h"
 #include "level/hud/ButtonController.h"
 #include "level/hud/GameOverScreen.h"
+#include "level/hud/LowHealthVignette.h"
+#include "level/hud/ControlsHint.h"
+#include "level/hud/OnScreenControlsFade.h"
+#include "level/hud/RunStats.h"
+#include "level/hud/RunSummary.h"
+#include "level/hud/WaveBanner.h"
 #include "level/pickups/PickUp.h"
+#include "level/pickups/PickupShow.h"
 #include "level/player/MainCharacterController.h"
 #include "level/spawner/ZombieSpawner.h"
 #include "level/weapons/Granade.h"
@@ -21,6 +28,7 @@ void registerLevelTypes(engine::TypeRegistry& r) {
     r.add<SmoothFollow>().add<ShakeCamera>().add<smoothFollowWithBumper>();
     r.add<ZombieSpawner>().add<enemyAi>();
     r.add<MainCharacterController>().add<gunScript>();
-    r.add<Explosion>().add<Granade>().add<Mine>().add<Rocket>().add<Barrel>().add<Barrier>().add<PickUp>();
-    r.add<ButtonController>().add<GameOverScreen>();
+    r.add<Explosion>().add<Granade>().add<Mine>().add<Rocket>().add<Barrel>().add<Barrier>().add<PickUp>().add<PickupShow>();
+    r.add<ButtonController>().add<GameOverScreen>().add<OnScreenControlsFade>();
+    r.add<RunStats>().add<WaveBanner>().add<ControlsHint>().add<RunSummary>().add<LowHealthVignette>();
 }

@@ -76,8 +76,11 @@ struct KeyName {
 };
 constexpr KeyName kKeyNames[] = {
     {"Backspace", engine::Key::Backspace}, {"Return", engine::Key::Return}, {"Escape", engine::Key::Escape},
-    {"Space", engine::Key::Space}, {"Alpha0", engine::Key::Alpha0}, {"A", engine::Key::A}, {"B", engine::Key::B},
-    {"D", engine::Key::D}, {"S", engine::Key::S}, {"W", engine::Key::W}, {"UpArrow", engine::Key::UpArrow},
+    {"Space", engine::Key::Space}, {"Alpha0", engine::Key::Alpha0}, {"Alpha1", engine::Key::Alpha1},
+    {"Alpha2", engine::Key::Alpha2}, {"Alpha3", engine::Key::Alpha3}, {"Alpha4", engine::Key::Alpha4},
+    {"Alpha5", engine::Key::Alpha5}, {"Alpha6", engine::Key::Alpha6}, {"Alpha7", engine::Key::Alpha7},
+    {"Alpha8", engine::Key::Alpha8}, {"A", engine::Key::A}, {"B", engine::Key::B}, {"D", engine::Key::D},
+    {"E", engine::Key::E}, {"Q", engine::Key::Q}, {"S", engine::Key::S}, {"W", engine::Key::W}, {"UpArrow", engine::Key::UpArrow},
     {"DownArrow", engine::Key::DownArrow}, {"RightArrow", engine::Key::RightArrow},
     {"LeftArrow", engine::Key::LeftArrow}, {"Menu", engine::Key::Menu},
     {"JoystickButton0", engine::Key::JoystickButton0},

@@ -49,6 +49,7 @@ DesktopGame::DesktopGame(const Options& options) : options_(options) {
     engine::RenderSystem::get().setBackend(std::move(renderer));
 
     if (auto sound = engine::SdlAudioBackend::open(error)) {
+        sound->setMixLevel(kMixLevel);
         engine::AudioSystem::get().setBackend(std::move(sound));
         audioName_ = "sdl";
     } else {
@@ -60,6 +61,7 @@ DesktopGame::DesktopGame(const Options& options) : options_(options) {
 
     loop_ = std::make_unique<engine::AppLoop>(*engine_, *window_, *input_);
     loop_->maxFrames = options_.frames;
+    loop_->fixedFrameTime = options_.frameTime;
     loop_->beforeEvents = [this](std::uint64_t frame) {
         if (script_) script_->inject(frame, *window_);
     };

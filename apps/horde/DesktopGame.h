@@ -26,12 +26,17 @@ class PlayReport;
 
 class DesktopGame {
 public:
+    /// The level of the game's whole mix: the synthesised bank at full level clips when a fight's loudest
+    /// sounds meet (an explosion, shots and deaths at once); this leaves them headroom.
+    static constexpr float kMixLevel = 0.4f;
+
     struct Options {
         std::string scene;                   ///< Scene to start in; empty: the build list's first.
         std::uint64_t frames = 0;            ///< Quit after this many frames [0 = when the window closes].
         std::filesystem::path screenshot;    ///< PNG of the last frame, written at exit; empty: none.
         std::filesystem::path inputScript;   ///< Recorded device events to play (InputScript); empty: none.
         bool report = false;                 ///< Print a JSON report of the run on standard output at exit.
+        float frameTime = 0.0f;              ///< Game time of every frame [s, 0 < t <= 0.1; 0 = real time].
         bool fullscreen = false;
         int width = 1280;                    ///< [screen coordinates, > 0]
         int height = 720;                    ///< [screen coordinates, > 0]

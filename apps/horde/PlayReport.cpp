@@ -10,6 +10,9 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/render/LineRenderer.h"
+#include "level/hud/OnScreenControlsFade.h"
+#include "level/spawner/ZombieSpawner.h"
+#include "level/weapons/gunScript.h"
 
 namespace {
 nlohmann::json vec(glm::vec3 v) {
@@ -62,6 +65,17 @@ void PlayReport::sample(engine::Engine& engine) {
         lineTo_ = line->worldPosition(1);
     }
     if (const engine::GameObject* screen = findRootAnyState(engine, "GameOver"); screen && screen->activeSelf()) ++pausedFrames_;
+    if (engine::GameObject* gun = engine::GameObject::find("BulletSpawn")) {
+        if (const auto* g = gun->getComponent<gunScript>(); g && (weapons_.empty() || weapons_.back().kind != g->weaponType)) {
+            weapons_.push_back({frames_ - 1, g->weaponType});
+        }
+    }
+    if (engine::GameObject* pool = engine::GameObject::find("ZombiePool")) {
+        if (const auto* spawner = pool->getComponent<ZombieSpawner>()) {
+            if (!killsAtStart_) killsAtStart_ = spawner->ZombiesKilled;
+            killsNow_ = spawner->ZombiesKilled;
+        }
+    }
 }
 
 nlohmann::json PlayReport::toJson(engine::Engine& engine, const nlohmann::json& extra) const {
@@ -92,6 +106,16 @@ nlohmann::json PlayReport::toJson(engine::Engine& engine, const nlohmann::json& 
     }
     // Whether the level has the HUD that turns the fire keys into shots.
     j["hud"] = anyComponent(engine, "ButtonController");
+    nlohmann::json weapons = nlohmann::json::array();
+    for (const WeaponChange& w : weapons_) weapons.push_back({{"frame", w.frame}, {"kind", w.kind}});
+    j["weapons"] = weapons;
+    j["kills"] = killsAtStart_ ? nlohmann::json(killsNow_ - *killsAtStart_) : nlohmann::json(nullptr);
+    j["onScreenControls"] = nullptr;
+    engine.scenes().forEachScene([&](const engine::Scene& s) {
+        for (std::size_t i = 0; i < s.rootCount(); ++i) {
+            if (const auto* fade = s.root(i)->getComponent<OnScreenControlsFade>()) j["onScreenControls"] = fade->shown();
+        }
+    });
     for (auto it = extra.begin(); it != extra.end(); ++it) j[it.key()] = it.value();
     return j;
 }

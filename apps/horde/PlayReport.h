@@ -3,10 +3,14 @@
 // and written as one JSON object at exit. It follows the level's contract objects by name: the
 // character ("Character"), its gun ("BulletSpawn", whose line renderer is the shot line) and the pause
 // screen ("GameOver"); each is null in the report when the scene has none. "hud" tells whether the level
-// has the HUD behaviour (ButtonController) that turns the fire keys into shots.
+// has the HUD behaviour (ButtonController) that turns the fire keys into shots. "weapons" lists every
+// change of the gun's weapon kind with the frame it showed in, "kills" the zombies killed in this run
+// (the spawner's kill count against its first sample), and "onScreenControls" how shown the on-screen
+// stick and buttons were at the end (null without their fade).
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <glm/vec3.hpp>
 #include <nlohmann/json.hpp>
@@ -29,4 +33,8 @@ private:
     std::optional<std::uint64_t> firstLineFrame_;
     glm::vec3 lineFrom_{0.0f}, lineTo_{0.0f}; ///< The last shot line shown [world].
     std::uint64_t pausedFrames_ = 0;          ///< Frames that ended with the pause screen open.
+    struct WeaponChange { std::uint64_t frame; std::string kind; };
+    std::vector<WeaponChange> weapons_;       ///< Weapon kinds the gun took, first the one at the start.
+    std::optional<int> killsAtStart_;         ///< The spawner's lifetime kill count at the first sample.
+    int killsNow_ = 0;
 };

@@ -20,14 +20,18 @@ namespace {
 
 void printHelp(std::ostream& out) {
     out << "usage: horde [OPTIONS]\n\n"
-           "Plays Horde. Arrows or WASD move, Space fires, a double tap on the left or right arrow changes\n"
-           "the weapon, Escape pauses, F11 switches full screen; game pads and the mouse work too.\n\n"
+           "Plays Horde. Arrows or WASD move, Space fires, 1-8 pick a weapon, Q and E (or the mouse wheel)\n"
+           "step to the previous or next weapon, Escape pauses, F11 switches full screen. A game pad: left\n"
+           "stick moves, south button fires, shoulders step weapons, d-pad double taps change the weapon,\n"
+           "Start pauses. The mouse works the on-screen stick and buttons.\n\n"
            "Options:\n"
            "  --scene NAME           Starts in scene NAME (content/scenes/NAME.json) instead of the first.\n"
            "  --frames N             Quits after N frames [N > 0].\n"
            "  --screenshot FILE.png  Writes the last frame as a PNG at exit.\n"
            "  --input-script FILE    Plays the device events of FILE at their frames (see InputScript.h).\n"
            "  --report               Prints a JSON report of the run (character, shot line, pause) at exit.\n"
+           "  --frame-time S         Every frame moves the game S seconds on, however long it took\n"
+           "                         [0 < S <= 0.1]; with an input script, a run plays alike on any machine.\n"
            "  --size WxH             Window size [screen coordinates; 1280x720 by default].\n"
            "  --fullscreen           Starts on the desktop's full screen.\n"
            "  --settings FILE        Reads the deployment settings (service address, id-pass, store pages) from\n"
@@ -80,6 +84,12 @@ int main(int argc, char** argv) {
         } else if (arg == "--input-script") {
             if (!value(v)) return 2;
             options.inputScript = v;
+        } else if (arg == "--frame-time") {
+            if (!value(v)) return 2;
+            if (!engine::parseNumber(v, options.frameTime) || !(options.frameTime > 0.0f) || options.frameTime > 0.1f) {
+                std::cerr << "horde: --frame-time: expected seconds in (0, 0.1], got \"" << v << "\"\n";
+                return 2;
+            }
         } else if (arg == "--report") {
             options.report = true;
         } else if (arg == "--size") {

@@ -132,6 +132,11 @@ void SdlAudioBackend::setGlobalVolume(float volume) {
     globalVolume_ = clampVolume(volume);
 }
 
+void SdlAudioBackend::setMixLevel(float level) {
+    Lock lock(*this);
+    mixLevel_ = clampVolume(level);
+}
+
 int SdlAudioBackend::soundingCount() const {
     Lock lock(*this);
     return static_cast<int>(std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.active; }));
@@ -142,7 +147,7 @@ void SdlAudioBackend::mix(float* out, int frames) {
     std::fill(out, out + frames, 0.0f);
     for (Slot& s : slots_) {
         if (!s.active) continue;
-        const float gain = s.volume * globalVolume_;
+        const float gain = s.volume * globalVolume_ * mixLevel_;
         for (int i = 0; i < frames; ++i) {
             if (s.samples && gain > 0.0f) {
                 const auto at = static_cast<std::uint64_t>(s.position);

@@ -42,6 +42,11 @@ public:
     void playOneShot(const AudioClip& clip, glm::vec3 position, float volume) override;
     void setGlobalVolume(float volume) override;
 
+    /// The level the whole mix is played at, under the global (listener) volume, so that the loudest
+    /// moments a game makes stay below clipping [0, 1; 1 at start]. The game sets it once for its bank.
+    void setMixLevel(float level);
+    float mixLevel() const { return mixLevel_; }
+
     /// Mixes the next `frames` samples of every sounding voice into `out` (overwritten) [mono, -1..1].
     /// The device's callback; public so that it can be driven without a device.
     void mix(float* out, int frames);
@@ -75,6 +80,7 @@ private:
     bool audioHeld_ = false;
     std::array<Slot, kVoices> slots_{};
     float globalVolume_ = 1.0f;
+    float mixLevel_ = 1.0f;
     std::uint64_t starts_ = 0;
 };
 

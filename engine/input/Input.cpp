@@ -42,6 +42,11 @@ bool Input::getKey(int code) const { return contains(held_, code); }
 bool Input::getKeyDown(int code) const { return contains(down_, code); }
 bool Input::getKeyUp(int code) const { return contains(up_, code); }
 
+KeySource Input::keySource(int code) const {
+    for (const KeyOrigin& o : origins_) if (o.code == code) return o.source;
+    return KeySource::Console;
+}
+
 void Input::queueFeed(std::string_view name, AxisSource source, Feed feed) {
     Axis& a = axis(name);
     const int s = static_cast<int>(source);
@@ -56,19 +61,27 @@ void Input::setAxis(std::string_view name, float value, AxisSource source) {
 
 void Input::clearAxis(std::string_view name, AxisSource source) { queueFeed(name, source, Feed{}); }
 
-void Input::pressKey(int code) { queue_.push_back({code, true}); }
-void Input::releaseKey(int code) { queue_.push_back({code, false}); }
+void Input::pressKey(int code, KeySource source) { queue_.push_back({code, true, source}); }
+void Input::releaseKey(int code, KeySource source) { queue_.push_back({code, false, source}); }
 
 void Input::releaseAll() {
-    for (int code : held_) queue_.push_back({code, false});
+    for (int code : held_) queue_.push_back({code, false, keySource(code)});
     // Keys pressed since the last frame are released too, after their press has been seen.
     for (std::size_t i = 0, n = queue_.size(); i < n; ++i) {
-        if (queue_[i].down) queue_.push_back({queue_[i].code, false});
+        if (queue_[i].down) queue_.push_back({queue_[i].code, false, queue_[i].source});
     }
     for (Axis& a : axes_) {
         queueFeed(a.name, AxisSource::Pad, Feed{});
         queueFeed(a.name, AxisSource::Stick, Feed{});
     }
+}
+
+void Input::noteOrigin(int code, KeySource source) {
+    for (KeyOrigin& o : origins_) {
+        if (o.code == code) { o.source = source; return; }
+    }
+    // Grows once per distinct key, so play settles to no allocation.
+    origins_.push_back({code, source});
 }
 
 void Input::beginFrame() {
@@ -86,6 +99,7 @@ void Input::beginFrame() {
             held_.erase(it);
             if (!contains(up_, e.code)) up_.push_back(e.code);
         }
+        noteOrigin(e.code, e.source);
     }
     queue_.clear();
     for (Axis& a : axes_) {

@@ -65,7 +65,8 @@ std::uint64_t AppLoop::run() {
         if (!input_.pumpEvents()) break;
 
         const Clock::time_point start = Clock::now();
-        const float dt = std::min(kMaxFrameTime, std::chrono::duration<float>(start - last).count());
+        const float measured = std::min(kMaxFrameTime, std::chrono::duration<float>(start - last).count());
+        const float dt = fixedFrameTime > 0.0f ? std::min(kMaxFrameTime, fixedFrameTime) : measured;
         last = start;
         engine_.frame(dt);
         if (afterFrame) afterFrame(frame);

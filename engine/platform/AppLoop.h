@@ -27,6 +27,9 @@ public:
 
     /// Stop after this many frames [0 = run until the window closes or `requestQuit`].
     std::uint64_t maxFrames = 0;
+    /// Game time handed to the engine each frame in place of the measured one [s, > 0; 0 = measured].
+    /// A recorded run then plays alike on a fast and on a loaded machine; pacing is unchanged.
+    float fixedFrameTime = 0.0f;
     /// Called at the start of each frame, before the events are taken, with the frame's number (from 0).
     std::function<void(std::uint64_t frame)> beforeEvents;
     /// Called after the engine ran the frame, before it is drawn.

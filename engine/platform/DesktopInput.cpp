@@ -47,16 +47,30 @@ constexpr KeyNumber kNamedKeys[] = {
 
 enum Direction { Left, Right, Up, Down, kDirections };
 
+float axisValue(Sint16 raw) { return std::max(-1.0f, static_cast<float>(raw) / 32767.0f); }
+
+constexpr int kMousePointer = 0;   ///< The UI's pointer id for the mouse.
+constexpr int kPointerWakePixels = 4;   ///< Mouse travel in one event that counts as the player using it.
+constexpr int kMaxWheelNotches = 1;     ///< Notches of one wheel event that count: a fast spin steps once.
+
+// Pad buttons that are engine keys. The d-pad is the remote's arrows (with their double taps), the
+// shoulders the weapon-step keys, Start the pause key.
+struct PadButton { SDL_GameControllerButton button; int key; };
+constexpr PadButton kPadButtons[] = {
+    {SDL_CONTROLLER_BUTTON_A, Key::JoystickButton0}, {SDL_CONTROLLER_BUTTON_START, Key::Escape},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::LeftArrow}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::RightArrow},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, Key::UpArrow}, {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Key::DownArrow},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, Key::Q}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, Key::E},
+};
+constexpr std::size_t kPadButtonCount = sizeof(kPadButtons) / sizeof(kPadButtons[0]);
+
 struct Controller {
     SDL_GameController* handle = nullptr;
     SDL_JoystickID id = -1;
     glm::vec2 stick{0.0f};           ///< Raw left stick, y up [-1..1].
     bool dpad[kDirections] = {};
+    bool pressed[kPadButtonCount] = {};   ///< Per entry of kPadButtons: held, to let go if the pad is pulled out.
 };
-
-float axisValue(Sint16 raw) { return std::max(-1.0f, static_cast<float>(raw) / 32767.0f); }
-
-constexpr int kMousePointer = 0;   ///< The UI's pointer id for the mouse.
 
 void collectCanvases(GameObject& o, std::vector<Canvas*>& out) {
     if (!o.activeInHierarchy()) return;
@@ -207,8 +221,9 @@ bool DesktopInput::pumpEvents() {
                 }
                 if (e.key.repeat != 0) break;   // held keys stay held; repeats are not new presses
                 setMoveKey(e.key.keysym.sym, down);
+                if (down) input.noteInputKind(InputKind::Keys);
                 if (const int code = engineKey(e.key.keysym.sym)) {
-                    if (down) input.pressKey(code); else input.releaseKey(code);
+                    if (down) input.pressKey(code, KeySource::Keyboard); else input.releaseKey(code, KeySource::Keyboard);
                 }
                 break;
             }
@@ -224,7 +239,7 @@ bool DesktopInput::pumpEvents() {
                 }
                 const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
                 if (m.find(id)) { SDL_GameControllerClose(pad); break; }   // already open
-                m.controllers.push_back(Controller{pad, id, glm::vec2(0.0f), {}});
+                m.controllers.push_back(Controller{pad, id, glm::vec2(0.0f), {}, {}});
                 const char* name = SDL_GameControllerName(pad);
                 Log::get().info(std::string("game controller connected: ") + (name ? name : "unnamed"));
                 break;
@@ -234,10 +249,9 @@ bool DesktopInput::pumpEvents() {
                                        [&](const Controller& c) { return c.id == e.cdevice.which; });
                 if (it == m.controllers.end()) break;
                 // A pad pulled out mid-press must not leave its buttons held.
-                if (SDL_GameControllerGetButton(it->handle, SDL_CONTROLLER_BUTTON_A)) input.releaseKey(Key::JoystickButton0);
-                if (SDL_GameControllerGetButton(it->handle, SDL_CONTROLLER_BUTTON_START)) input.releaseKey(Key::Escape);
-                const int arrows[kDirections] = {Key::LeftArrow, Key::RightArrow, Key::UpArrow, Key::DownArrow};
-                for (int d = 0; d < kDirections; ++d) if (it->dpad[d]) input.releaseKey(arrows[d]);
+                for (std::size_t b = 0; b < kPadButtonCount; ++b) {
+                    if (it->pressed[b]) input.releaseKey(kPadButtons[b].key, KeySource::Pad);
+                }
                 SDL_GameControllerClose(it->handle);
                 m.controllers.erase(it);
                 Log::get().info("game controller disconnected");
@@ -249,6 +263,8 @@ bool DesktopInput::pumpEvents() {
                 if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) c->stick.x = axisValue(e.caxis.value);
                 // SDL's y grows downwards; the game's "Vertical" grows upwards.
                 if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) c->stick.y = -axisValue(e.caxis.value);
+                // A resting stick's drift past nothing but the dead zone is not the player at the pad.
+                if (applyDeadZone(c->stick, deadZone) != glm::vec2(0.0f)) input.noteInputKind(InputKind::Pad);
                 break;
             }
             case SDL_CONTROLLERBUTTONDOWN:
@@ -256,18 +272,19 @@ bool DesktopInput::pumpEvents() {
                 Controller* c = m.find(e.cbutton.which);
                 if (!c) break;
                 const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-                int code = 0;
+                if (down) input.noteInputKind(InputKind::Pad);
                 switch (e.cbutton.button) {
-                    case SDL_CONTROLLER_BUTTON_A: code = Key::JoystickButton0; break;
-                    case SDL_CONTROLLER_BUTTON_START: code = Key::Escape; break;
-                    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: c->dpad[Left] = down; code = Key::LeftArrow; break;
-                    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: c->dpad[Right] = down; code = Key::RightArrow; break;
-                    case SDL_CONTROLLER_BUTTON_DPAD_UP: c->dpad[Up] = down; code = Key::UpArrow; break;
-                    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: c->dpad[Down] = down; code = Key::DownArrow; break;
+                    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: c->dpad[Left] = down; break;
+                    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: c->dpad[Right] = down; break;
+                    case SDL_CONTROLLER_BUTTON_DPAD_UP: c->dpad[Up] = down; break;
+                    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: c->dpad[Down] = down; break;
                     default: break;
                 }
-                if (code) {
-                    if (down) input.pressKey(code); else input.releaseKey(code);
+                for (std::size_t b = 0; b < kPadButtonCount; ++b) {
+                    if (kPadButtons[b].button != e.cbutton.button) continue;
+                    c->pressed[b] = down;
+                    if (down) input.pressKey(kPadButtons[b].key, KeySource::Pad);
+                    else input.releaseKey(kPadButtons[b].key, KeySource::Pad);
                 }
                 break;
             }
@@ -275,12 +292,32 @@ bool DesktopInput::pumpEvents() {
                 // Touch screens also report as a mouse; the real touches are not handled here.
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
                 m.pointerDown = true;
+                input.noteInputKind(InputKind::Pointer);
                 pointer(PointerPhase::Down, toPixels(e.button.x, e.button.y));
                 break;
             case SDL_MOUSEMOTION:
-                if (e.motion.which == SDL_TOUCH_MOUSEID || !m.pointerDown) break;
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                // A hand reaching for the mouse shows the on-screen controls before the click; a nudge of
+                // the desk does not.
+                if (m.pointerDown || std::abs(e.motion.xrel) + std::abs(e.motion.yrel) >= kPointerWakePixels) {
+                    input.noteInputKind(InputKind::Pointer);
+                }
+                if (!m.pointerDown) break;
                 pointer(PointerPhase::Drag, toPixels(e.motion.x, e.motion.y));
                 break;
+            case SDL_MOUSEWHEEL: {
+                if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+                const int y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+                if (y == 0) break;
+                // A notch is a tap of the weapon-step key: away from the player steps back (Q), towards
+                // steps on (E). Both edges land in the next frame, so every notch is one step.
+                const int code = y > 0 ? Key::Q : Key::E;
+                for (int notch = 0; notch < std::min(std::abs(y), kMaxWheelNotches); ++notch) {
+                    input.pressKey(code, KeySource::Mouse);
+                    input.releaseKey(code, KeySource::Mouse);
+                }
+                break;
+            }
             case SDL_MOUSEBUTTONUP:
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !m.pointerDown) break;
                 m.pointerDown = false;
@@ -296,6 +333,7 @@ bool DesktopInput::pumpEvents() {
         for (Controller& c : m.controllers) {
             c.stick = glm::vec2(0.0f);
             std::fill(std::begin(c.dpad), std::end(c.dpad), false);
+            std::fill(std::begin(c.pressed), std::end(c.pressed), false);
         }
         if (m.pointerDown) {
             m.pointerDown = false;

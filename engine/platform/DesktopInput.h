@@ -3,13 +3,18 @@
 //
 //   keyboard   arrows or WASD move ("Horizontal" / "Vertical"); every key is also a key event with the
 //              engine's number (arrows 273-276, Space 32, Escape 27, B 98, Return 13, Menu 319, letters
-//              and digits as their ASCII codes). F11 toggles the window's full screen instead.
+//              and digits as their ASCII codes), from the keyboard source, so the game can keep the
+//              keyboard's arrows to moving. F11 toggles the window's full screen instead.
 //   game pads  SDL game controllers, plugged in or out at any time: the left stick (past a dead zone) and
-//              the D-pad move, the D-pad is also the arrow keys, the south button is key 330 (the first
-//              pad button), Start is Escape.
+//              the D-pad move, the D-pad is also the arrow keys (the remote's, with their double taps),
+//              the south button is key 330 (the first pad button), the shoulders are Q and E (the
+//              weapon steps), Start is Escape; all from the pad source.
 //   mouse      stands in for a finger: its left button drives the on-screen stick and buttons, through
-//              the current UiInputModule, in canvas units.
+//              the current UiInputModule, in canvas units. A wheel notch taps Q (away) or E (towards).
 //   text       typed text and Backspace go to the InputField being edited, besides the key events.
+//
+// Each device notes itself as the last input kind when the player uses it (a key or button down, a stick
+// past its dead zone, a click or a mouse move of a few pixels), so on-screen controls can make way.
 //
 // Keyboard and pads feed the axes as the pad source, which the game reads on a television device. At
 // start the device is declared a television when the machine has no touch device; on a machine with one

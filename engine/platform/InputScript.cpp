@@ -15,7 +15,7 @@ namespace engine {
 
 namespace {
 
-enum class Kind { KeyDown, KeyUp, Text, PadAttach, PadDetach, PadAxis, PadDown, PadUp, MouseDown, MouseMove, MouseUp,
+enum class Kind { KeyDown, KeyUp, Text, PadAttach, PadDetach, PadAxis, PadDown, PadUp, MouseDown, MouseMove, MouseUp, MouseWheel,
                   FocusLost, FocusGained, Quit };
 
 struct Step {
@@ -32,7 +32,7 @@ constexpr Command kCommands[] = {
     {"key-down", Kind::KeyDown}, {"key-up", Kind::KeyUp}, {"text", Kind::Text}, {"pad-attach", Kind::PadAttach},
     {"pad-detach", Kind::PadDetach}, {"pad-axis", Kind::PadAxis}, {"pad-down", Kind::PadDown},
     {"pad-up", Kind::PadUp}, {"mouse-down", Kind::MouseDown}, {"mouse-move", Kind::MouseMove},
-    {"mouse-up", Kind::MouseUp}, {"focus-lost", Kind::FocusLost}, {"focus-gained", Kind::FocusGained},
+    {"mouse-up", Kind::MouseUp}, {"mouse-wheel", Kind::MouseWheel}, {"focus-lost", Kind::FocusLost}, {"focus-gained", Kind::FocusGained},
     {"quit", Kind::Quit},
 };
 
@@ -159,6 +159,12 @@ InputScript::InputScript(const std::filesystem::path& file) : impl_(std::make_un
                 step.x = static_cast<int>(std::lround(number("an x position")));
                 step.y = static_cast<int>(std::lround(number("a y position")));
                 break;
+            case Kind::MouseWheel: {
+                const float notches = number("a number of notches");
+                step.y = static_cast<int>(std::lround(notches));
+                if (step.y == 0 || static_cast<float>(step.y) != notches) throw fault("expected whole notches other than 0, got " + arg);
+                break;
+            }
             default:
                 break;
         }
@@ -249,6 +255,14 @@ void InputScript::inject(std::uint64_t frame, const Window& window) {
                 e.motion.yrel = s.y - m.lastY;
                 m.lastX = s.x;
                 m.lastY = s.y;
+                SDL_PushEvent(&e);
+                break;
+            case Kind::MouseWheel:
+                e.type = SDL_MOUSEWHEEL;
+                e.wheel.windowID = windowId;
+                e.wheel.y = s.y;
+                e.wheel.preciseY = static_cast<float>(s.y);
+                e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
                 SDL_PushEvent(&e);
                 break;
             case Kind::FocusLost:

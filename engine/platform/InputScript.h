@@ -15,6 +15,7 @@
 //   FRAME mouse-down X Y          X, Y in window coordinates (origin top-left)
 //   FRAME mouse-move X Y
 //   FRAME mouse-up X Y
+//   FRAME mouse-wheel NOTCHES     the wheel turned whole NOTCHES, > 0 away from the player
 //   FRAME focus-lost              the window loses (or gains) the keyboard focus
 //   FRAME focus-gained
 //   FRAME quit                    the window is asked to close

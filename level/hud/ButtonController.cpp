@@ -16,6 +16,7 @@
 namespace {
 
 constexpr float kDoubleTapWindow = 0.5f;   // [s of game time]
+constexpr int kNumberKeys = 8;             // 1..8: the seven weapon buttons and the grenade button
 
 constexpr std::string_view kGranade = "Granade";
 
@@ -266,11 +267,27 @@ void ButtonController::fireControl() {
     }
 }
 
+void ButtonController::weaponKeys() {
+    engine::Input& input = engine::Input::get();
+    for (int i = 0; i < kNumberKeys; ++i) {
+        if (!input.getKeyDown(engine::Key::Alpha1 + i)) continue;
+        // The keys follow the cycle's order, the grenade button after the last weapon button.
+        const int index = i < static_cast<int>(GunButtons.size()) ? i : (i == static_cast<int>(GunButtons.size()) ? -1 : -2);
+        engine::Button* b = buttonOn(buttonAt(index));
+        // A disabled button refuses its click, as under a finger; the steps then go on from where they were.
+        if (b && b->click()) currentSelectedWeapon = index;
+    }
+    if (input.getKeyDown(engine::Key::Q)) switchWeapon(false);
+    if (input.getKeyDown(engine::Key::E)) switchWeapon(true);
+}
+
 void ButtonController::update() {
     engine::Input& input = engine::Input::get();
-    // The open screen's own navigation takes the arrows; they must not switch weapons under it.
+    // The open screen's own navigation takes the arrows; they must not switch weapons under it. The
+    // keyboard's arrows only walk: turning towards a zombie must not change the weapon.
     const bool arrows = !screenOpen();
-    if (arrows && input.getKeyUp(engine::Key::LeftArrow)) {
+    if (arrows) weaponKeys();
+    if (arrows && input.getKeyUp(engine::Key::LeftArrow) && input.keySource(engine::Key::LeftArrow) != engine::KeySource::Keyboard) {
         if (tappedOnceLeft) {
             switchWeapon(false);
         } else {
@@ -279,7 +296,7 @@ void ButtonController::update() {
             invoke(&ButtonController::ResetDoubleTap, kDoubleTapWindow);
         }
     }
-    if (arrows && input.getKeyUp(engine::Key::RightArrow)) {
+    if (arrows && input.getKeyUp(engine::Key::RightArrow) && input.keySource(engine::Key::RightArrow) != engine::KeySource::Keyboard) {
         if (tappedOnceRight) {
             switchWeapon(true);
         } else {

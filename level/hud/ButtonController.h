@@ -14,6 +14,12 @@ class gunScript;
 // and clicks the one reached, Space or the pad's first button is the fire control, and B, Escape or Menu
 // open the pause screen. Taps on the buttons themselves go through their click bindings (level data).
 //
+// Desktop keys: the number keys 1..8 click the button at that place of the cycle (the grenade button
+// after the last weapon button) and Q / E step to the previous / next enabled button at once, by the
+// double tap's rule (the pad's shoulders and the mouse wheel arrive as Q and E). Both move
+// `currentSelectedWeapon`, so the steps go on from the weapon the keys chose. The keyboard's own arrows
+// only walk: a double tap counts arrows from a pad's d-pad, a remote or the console, never the keyboard's.
+//
 // The cycle runs over the weapon buttons in `GunButtons` order with the grenade button (-1) between the
 // last and the first. A step through disabled buttons gives up after one full cycle, so with no button
 // enabled at all the double tap changes nothing. Borrows every object it names.
@@ -62,6 +68,8 @@ protected:
     void update() override;
 
 private:
+    /// The number keys and the weapon-step keys of this frame.
+    void weaponKeys();
     /// A double tap: steps towards `right` to the next enabled button and clicks it.
     void switchWeapon(bool right);
     void stepLeft();

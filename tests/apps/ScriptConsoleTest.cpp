@@ -293,3 +293,26 @@ TEST(ScriptConsole, SeedMakesDrawsRepeat) {
     EXPECT_EQ(console.engine().random().range(0, 1000000), second);
     EXPECT_EQ(console.engine().random().seed(), 12345u);
 }
+
+namespace {
+
+TEST(ScriptConsole, TheWeaponKeysOfTheDesktopDriveLevel1ByName) {
+    ScriptConsole console;
+    ASSERT_EQ(console.run("load Level1")["ok"], true);
+    ASSERT_EQ(console.run("frames 2")["ok"], true);
+    auto press = [&](const std::string& key) {
+        EXPECT_EQ(console.run("key-down " + key)["ok"], true) << key;
+        console.run("frames 1");
+        EXPECT_EQ(console.run("key-up " + key)["ok"], true) << key;
+        console.run("frames 1");
+        return console.run("get Character/BulletSpawn gunScript weaponType")["value"];
+    };
+    // Level1 starts with the pistol and three grenades, every other kind locked.
+    EXPECT_EQ(press("Alpha8"), "Granade");
+    EXPECT_EQ(press("Alpha2"), "Granade") << "the locked rapid fire refuses its key";
+    EXPECT_EQ(press("Alpha1"), "Pistol");
+    EXPECT_EQ(press("Q"), "Granade") << "left of the pistol: past the locked kinds to the grenade";
+    EXPECT_EQ(press("E"), "Pistol");
+}
+
+}  // namespace

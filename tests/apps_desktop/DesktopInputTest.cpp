@@ -363,6 +363,58 @@ TEST_F(DesktopInputTest, CloseRequestEndsThePump) {
     EXPECT_TRUE(input_->quitRequested());
 }
 
+TEST_F(DesktopInputTest, KeysTellWhichDeviceGaveThemAndTheLastDeviceUsedIsKnown) {
+    // The keyboard's and the d-pad's arrows are one key number with two sources; shoulders and the wheel
+    // are the weapon-step keys.
+    script("1 key-down Left\n2 key-up Left\n"
+           "3 pad-attach\n4 pad-down dpleft\n5 pad-up dpleft\n"
+           "6 pad-down leftshoulder\n7 pad-up leftshoulder\n8 pad-down rightshoulder\n9 pad-up rightshoulder\n"
+           "10 mouse-wheel 1\n11 mouse-wheel -2\n"
+           "12 key-down 1\n13 key-up 1\n14 key-down Q\n15 key-up Q\n"
+           "16 mouse-move 1 0\n17 mouse-move 2 1\n");
+    Input& in = Input::get();
+    EXPECT_EQ(in.lastInputKind(), InputKind::Pointer) << "until the player uses a device";
+    runTo(1);
+    EXPECT_TRUE(in.getKeyDown(Key::LeftArrow));
+    EXPECT_EQ(in.keySource(Key::LeftArrow), KeySource::Keyboard);
+    EXPECT_EQ(in.lastInputKind(), InputKind::Keys);
+    runTo(2);
+    EXPECT_EQ(in.keySource(Key::LeftArrow), KeySource::Keyboard);
+    runTo(4);
+    EXPECT_TRUE(in.getKeyDown(Key::LeftArrow));
+    EXPECT_EQ(in.keySource(Key::LeftArrow), KeySource::Pad);
+    EXPECT_EQ(in.lastInputKind(), InputKind::Pad);
+    runTo(5);
+    EXPECT_TRUE(in.getKeyUp(Key::LeftArrow));
+    EXPECT_EQ(in.keySource(Key::LeftArrow), KeySource::Pad);
+    runTo(6);
+    EXPECT_TRUE(in.getKeyDown(Key::Q)) << "left shoulder: previous weapon";
+    runTo(8);
+    EXPECT_TRUE(in.getKeyDown(Key::E)) << "right shoulder: next weapon";
+    EXPECT_EQ(in.keySource(Key::E), KeySource::Pad);
+    runTo(10);
+    EXPECT_TRUE(in.getKeyDown(Key::Q) && in.getKeyUp(Key::Q)) << "a notch away: one tap of Q";
+    EXPECT_EQ(in.keySource(Key::Q), KeySource::Mouse);
+    EXPECT_EQ(in.lastInputKind(), InputKind::Pad) << "the wheel does not bring the on-screen controls back";
+    runTo(11);
+    EXPECT_TRUE(in.getKeyDown(Key::E) && in.getKeyUp(Key::E)) << "notches towards: E, one step per event";
+    runTo(12);
+    EXPECT_TRUE(in.getKeyDown(Key::Alpha1));
+    EXPECT_EQ(in.lastInputKind(), InputKind::Keys);
+    runTo(14);
+    EXPECT_TRUE(in.getKeyDown(Key::Q));
+    EXPECT_EQ(in.keySource(Key::Q), KeySource::Keyboard);
+    runTo(17);
+    EXPECT_EQ(in.lastInputKind(), InputKind::Keys) << "a one-pixel nudge of the mouse is not its use";
+    script("0 mouse-move 100 100\n1 mouse-move 140 120\n2 pad-axis leftx 0.1\n3 pad-axis leftx 0.9\n");
+    runTo(1);
+    EXPECT_EQ(in.lastInputKind(), InputKind::Pointer);
+    runTo(2);
+    EXPECT_EQ(in.lastInputKind(), InputKind::Pointer) << "a stick inside its dead zone is not the player";
+    runTo(3);
+    EXPECT_EQ(in.lastInputKind(), InputKind::Pad);
+}
+
 TEST_F(DesktopInputTest, ScriptFaultsNameTheFileAndLine) {
     const std::pair<const char*, const char*> cases[] = {
         {"0 key-down Right\nx key-down Left\n", ":2: expected a frame number"},
@@ -378,6 +430,8 @@ TEST_F(DesktopInputTest, ScriptFaultsNameTheFileAndLine) {
         {"3 mouse-down 10 ten\n", ":1: expected a y position"},
         {"3 quit now\n", ":1: unexpected \"now\" after quit"},
         {"3 text\n", ":1: text needs the text typed"},
+        {"3 mouse-wheel 0\n", ":1: expected whole notches other than 0"},
+        {"3 mouse-wheel 1.5\n", ":1: expected whole notches other than 0"},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);

@@ -310,6 +310,8 @@ TEST_F(HordeProgramTest, BadCommandLinesAndScenesAreRefusedWithTheReason) {
         {{"--fly"}, 2, "unknown option --fly"},
         {{"--scene", "NoSuchScene", "--frames", "1"}, 1, "NoSuchScene"},
         {{"--frames", "1", "--input-script", "/nonexistent/script.txt"}, 1, "/nonexistent/script.txt"},
+        {{"--frame-time", "0"}, 2, "--frame-time: expected seconds in (0, 0.1]"},
+        {{"--frame-time", "0.5"}, 2, "--frame-time: expected seconds in (0, 0.1]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -317,6 +319,113 @@ TEST_F(HordeProgramTest, BadCommandLinesAndScenesAreRefusedWithTheReason) {
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
+}
+
+/// A player at the keyboard alone, written out as the keys go: laps of the arena with the arrows, the
+/// crowd on the character's heels; at the end of each leg a turn back towards it, tapped twice as one
+/// settles the aim (two taps of one arrow inside half a second), and a shot with Space. On two legs the
+/// player steps to the grenade with E, throws it and steps back with Q. The frames of the steps are kept.
+struct KeyboardPlay {
+    std::string script;
+    std::vector<int> stepFrames;   ///< Frames of the E and Q presses, in order.
+    int doubleTaps = 0;            ///< Same-arrow taps inside half a second.
+};
+
+KeyboardPlay keyboardPlay(int frames) {
+    static const char* legs[] = {"Right", "Up", "Left", "Down"};
+    static const char* back[] = {"Left", "Down", "Right", "Up"};
+    constexpr int kLeg = 120;   // frames of running [60 a second]
+    KeyboardPlay play;
+    std::ostringstream out;
+    auto tap = [&](int frame, const char* key, int hold) {
+        out << frame << " key-down " << key << "\n" << frame + hold << " key-up " << key << "\n";
+    };
+    int f = 60;
+    for (int leg = 0; f < frames - 60; ++leg) {
+        out << f << " key-down " << legs[leg % 4] << "\n" << f + kLeg << " key-up " << legs[leg % 4] << "\n";
+        int t = f + kLeg + 2;
+        tap(t, back[leg % 4], 1);
+        tap(t + 8, back[leg % 4], 1);
+        ++play.doubleTaps;
+        t += 10;
+        const bool grenade = leg == 5 || leg == 9;
+        if (grenade) {
+            tap(t, "E", 2);
+            play.stepFrames.push_back(t);
+            t += 4;
+        }
+        tap(t + 3, "Space", 3);
+        t += 6;
+        if (grenade) {
+            tap(t + 4, "Q", 2);
+            play.stepFrames.push_back(t + 4);
+            t += 6;
+        }
+        f = t + 6;
+    }
+    play.script = out.str();
+    return play;
+}
+
+TEST_F(HordeProgramTest, KeyboardAlonePlaysLevel1AndOnlyQAndEChangeTheWeapon) {
+    constexpr int kFrames = 2400;
+    const KeyboardPlay play = keyboardPlay(kFrames);
+    ASSERT_EQ(play.stepFrames.size(), 4u);
+    const fs::path script = writeScript("keyboard-play.txt", play.script);
+    // Fixed frames: the run is the same on a loaded machine as on an idle one.
+    const ProgramRun r = horde({"--scene", "Level1", "--frames", std::to_string(kFrames), "--size", "640x360",
+                                "--frame-time", "0.0166667", "--input-script", script.string(), "--report"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(r.report.is_object()) << r.out << r.err;
+    const json& rep = r.report;
+    if (rep["hud"] != true) {
+        noHud();
+        return;
+    }
+    EXPECT_EQ(rep["pauseScreen"]["open"], false) << "the player is still alive and playing: " << rep.dump();
+    EXPECT_GE(rep["kills"].get<int>(), 3) << rep.dump();
+
+    // Pistol at the start, then exactly the asked steps: E to the grenade, Q back to the pistol, twice.
+    // The arrows' double taps while turning changed nothing.
+    const json& weapons = rep["weapons"];
+    ASSERT_EQ(weapons.size(), 5u) << "a weapon change nobody asked for: " << weapons.dump();
+    EXPECT_EQ(weapons[0]["kind"], "Pistol");
+    for (std::size_t i = 0; i < play.stepFrames.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        EXPECT_EQ(weapons[i + 1]["kind"], i % 2 == 0 ? "Granade" : "Pistol");
+        EXPECT_EQ(weapons[i + 1]["frame"].get<int>(), play.stepFrames[i]) << "in the frame of its key";
+    }
+    EXPECT_GE(play.doubleTaps, 10);
+
+    // Keys in use: the on-screen stick and buttons have made way.
+    ASSERT_TRUE(rep["onScreenControls"].is_number()) << rep.dump();
+    EXPECT_EQ(rep["onScreenControls"].get<float>(), 0.0f);
+}
+
+TEST_F(HordeProgramTest, TheMouseBringsTheOnScreenControlsBackAndItsWheelStepsTheWeapon) {
+    const fs::path script = writeScript("mouse.txt",
+        "10 key-down Right\n"
+        "20 key-up Right\n"
+        "40 mouse-wheel -1\n"      // towards the player: the next enabled weapon, the grenade
+        "60 mouse-wheel 1\n"       // and back to the pistol
+        "80 mouse-move 300 200\n"
+        "81 mouse-move 320 210\n");
+    const ProgramRun r = horde({"--scene", "Level1", "--frames", "120", "--size", "640x360", "--frame-time", "0.0166667",
+                                "--input-script", script.string(), "--report"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(r.report.is_object()) << r.out << r.err;
+    const json& rep = r.report;
+    if (rep["hud"] != true) {
+        noHud();
+        return;
+    }
+    const json& weapons = rep["weapons"];
+    ASSERT_EQ(weapons.size(), 3u) << weapons.dump();
+    EXPECT_EQ(weapons[1]["kind"], "Granade");
+    EXPECT_EQ(weapons[1]["frame"], 40);
+    EXPECT_EQ(weapons[2]["kind"], "Pistol");
+    EXPECT_EQ(weapons[2]["frame"], 60);
+    EXPECT_EQ(rep["onScreenControls"].get<float>(), 1.0f) << "shown again after the mouse moved";
 }
 
 }  // namespace

@@ -51,6 +51,18 @@ TEST(SdlAudioMixer, VolumesScaleAndVoicesSum) {
     }
 }
 
+TEST(SdlAudioMixer, TheMixLevelScalesEverythingUnderTheGlobalVolume) {
+    const AudioClip clip = constantClip(0.5f, 1000);
+    SdlAudioBackend b;
+    EXPECT_EQ(b.mixLevel(), 1.0f);
+    b.setMixLevel(0.4f);
+    b.setGlobalVolume(0.5f);
+    for (int v = 0; v < 3; ++v) b.play(static_cast<VoiceId>(v + 1), clip, 1.0f, false, {});
+    for (float s : mix(b, 64)) ASSERT_FLOAT_EQ(s, 0.3f) << "three voices of 0.5, at 0.5 x 0.4: no clipping";
+    b.setMixLevel(7.0f);
+    EXPECT_EQ(b.mixLevel(), 1.0f) << "cut to [0, 1] like the volumes";
+}
+
 TEST(SdlAudioMixer, AVoiceEndsWithItsClipAndSilenceFollows) {
     SdlAudioBackend b;
     const AudioClip clip = constantClip(0.25f, 100);

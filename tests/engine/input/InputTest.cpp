@@ -114,6 +114,29 @@ TEST(InputKeys, KeysAreIndependentAndReleaseAllLetsGo) {
     EXPECT_EQ(edges(Key::Escape), (Edges{true, false, true})) << "a press just before losing focus still counts";
 }
 
+TEST(InputKeys, EachKeyKnowsTheSourceOfItsLastEdge) {
+    Engine e;
+    Input& in = Input::get();
+    EXPECT_EQ(in.keySource(Key::LeftArrow), KeySource::Console) << "a key never fed";
+    in.pressKey(Key::LeftArrow, KeySource::Keyboard);
+    e.frame(kFrame);
+    EXPECT_EQ(in.keySource(Key::LeftArrow), KeySource::Keyboard);
+    in.pressKey(Key::LeftArrow, KeySource::Pad);   // already held: no edge, so the source stays
+    e.frame(kFrame);
+    EXPECT_EQ(in.keySource(Key::LeftArrow), KeySource::Keyboard);
+    in.releaseKey(Key::LeftArrow, KeySource::Pad);
+    e.frame(kFrame);
+    EXPECT_TRUE(in.getKeyUp(Key::LeftArrow));
+    EXPECT_EQ(in.keySource(Key::LeftArrow), KeySource::Pad);
+    EXPECT_EQ(in.keySource(Key::RightArrow), KeySource::Console) << "kept per key";
+
+    in.pressKey(Key::Q, KeySource::Mouse);
+    in.releaseAll();
+    e.frame(kFrame);
+    EXPECT_EQ(edges(Key::Q), (Edges{true, false, true}));
+    EXPECT_EQ(in.keySource(Key::Q), KeySource::Mouse) << "letting go keeps the source of the press";
+}
+
 class InputAxes : public ::testing::Test {
 protected:
     Engine e;

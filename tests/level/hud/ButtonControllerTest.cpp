@@ -317,4 +317,65 @@ TEST_F(ButtonControllerTest, WeaponSelectMovesOnlyTheUiSelection) {
     EXPECT_FALSE(hud->CheckIfCanWeaponSelect());
 }
 
+TEST_F(ButtonControllerTest, TheKeyboardsArrowsOnlyWalkWhileAPadsDPadAndTheConsoleDoubleTap) {
+    struct Case { const char* what; engine::KeySource source; bool switches; };
+    const Case cases[] = {
+        {"keyboard", engine::KeySource::Keyboard, false},
+        {"pad d-pad", engine::KeySource::Pad, true},
+        {"console", engine::KeySource::Console, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ammo(0, 0, 0, 0, 5, 0, 0);
+        gun->weaponType = "Pistol";
+        hud->currentSelectedWeapon = 0;
+        hud->ResetDoubleTap();
+        tap(Key::LeftArrow, c.source);
+        run(0.1f);
+        tap(Key::LeftArrow, c.source);
+        EXPECT_EQ(gun->weaponType, c.switches ? "Mine" : "Pistol");
+        EXPECT_EQ(hud->currentSelectedWeapon, c.switches ? 5 : 0);
+        EXPECT_FALSE(hud->tappedOnceLeft && c.source == engine::KeySource::Keyboard) << "a keyboard tap arms nothing";
+        run(0.6f);
+    }
+}
+
+TEST_F(ButtonControllerTest, NumberKeysClickTheirButtonAndQAndEStepOnFromThere) {
+    ammo(0, 0, 0, 0, 5, 0, 2);   // pistol, mine and grenade
+    tap(Key::Alpha6);
+    EXPECT_EQ(gun->weaponType, "Mine");
+    EXPECT_EQ(hud->currentSelectedWeapon, 5);
+    tap(Key::Alpha2);
+    EXPECT_EQ(gun->weaponType, "Mine") << "a disabled button refuses the key as it refuses a finger";
+    EXPECT_EQ(hud->currentSelectedWeapon, 5);
+    tap(Key::Alpha8);
+    EXPECT_EQ(gun->weaponType, "Granade") << "8 is the grenade button, after the last weapon button";
+    EXPECT_EQ(hud->currentSelectedWeapon, -1);
+
+    // One press of Q or E is a whole step by the double tap's rule: disabled buttons are skipped.
+    struct Step { int key; int expected; const char* kind; };
+    const Step steps[] = {{Key::Q, 5, "Mine"}, {Key::Q, 0, "Pistol"}, {Key::Q, -1, "Granade"},
+                          {Key::E, 0, "Pistol"}, {Key::E, 5, "Mine"}, {Key::E, -1, "Granade"}};
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.kind);
+        click->stop();
+        tap(st.key);
+        EXPECT_EQ(hud->currentSelectedWeapon, st.expected);
+        EXPECT_EQ(gun->weaponType, st.kind);
+        EXPECT_TRUE(click->isPlaying()) << "the switch click";
+    }
+    tap(Key::Alpha1);
+    EXPECT_EQ(gun->weaponType, "Pistol");
+    EXPECT_EQ(hud->currentSelectedWeapon, 0);
+}
+
+TEST_F(ButtonControllerTest, TheWeaponKeysWaitWhileThePauseScreenIsOpen) {
+    ammo(0, 0, 0, 0, 5, 0, 2);
+    hud->pause();
+    frame();
+    for (int key : {Key::Alpha6, Key::Q, Key::E, Key::Alpha8}) tap(key);
+    EXPECT_EQ(gun->weaponType, "Pistol");
+    EXPECT_EQ(hud->currentSelectedWeapon, 0);
+}
+
 }  // namespace

@@ -32,11 +32,17 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/OnScreenStick.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiInputModule.h"
 #include "level/hud/ButtonController.h"
+#include "level/hud/ControlsHint.h"
 #include "level/hud/GameOverScreen.h"
+#include "level/hud/LowHealthVignette.h"
+#include "level/hud/RunStats.h"
+#include "level/hud/RunSummary.h"
+#include "level/hud/WaveBanner.h"
 #include "level/player/MainCharacterController.h"
 #include "level/spawner/ZombieSpawner.h"
 #include "level/weapons/gunScript.h"
@@ -66,6 +72,9 @@ protected:
     bool withInputModule = false;
     /// Lifetime kills in the store when the level loads (the spawner reads them on start); < 0 for none.
     int storedKills = -1;
+    /// Whether the level has the run's HUD: RunStats with its texts, the wave banner, the controls hint,
+    /// and the run summary on the game-over screen.
+    bool withRunHud = false;
 
     void SetUp() override {
         dataHome.asDataHome("prefs.db");
@@ -167,6 +176,29 @@ protected:
         upgradeText->addComponent<engine::Text>();
         upgradeText->addComponent<engine::Animator>().controller = upgradeController.get();
         hud->UpgradeText = upgradeText;
+        if (withRunHud) {
+            runStats = &hudObject->addComponent<RunStats>();
+            runStats->WaveText = s.createObject("Wave", &hudObject->transform());
+            runStats->WaveText->addComponent<engine::Text>();
+            runStats->KillsText = s.createObject("Kills", &hudObject->transform());
+            runStats->KillsText->addComponent<engine::Text>();
+            runStats->CreditsText = s.createObject("Credits", &hudObject->transform());
+            runStats->CreditsText->addComponent<engine::Text>();
+            engine::GameObject* banner = s.createObject("WaveBanner", &hudObject->transform());
+            bannerText = &banner->addComponent<engine::Text>();
+            bannerText->color = {1, 0.8f, 0.2f, 0.9f};
+            waveBanner = &banner->addComponent<WaveBanner>();
+            hint = s.createObject("ControlsHint", &hudObject->transform());
+            hint->addComponent<ControlsHint>();
+            engine::GameObject* summaryObject = s.createObject("RunSummary", &gameOver->transform());
+            summaryText = &summaryObject->addComponent<engine::Text>();
+            gameOver->addComponent<RunSummary>().Summary = summaryObject;
+            engine::GameObject* edge = s.createObject("LowHealthEdge", &hudObject->transform());
+            edgeImage = &edge->addComponent<engine::Image>();
+            edgeImage->color = {0.8f, 0, 0, 0.4f};
+            vignette = &hudObject->addComponent<LowHealthVignette>();
+            vignette->Edges = {edge};
+        }
     }
 
     void frame() { e.frame(kStep); }
@@ -175,9 +207,9 @@ protected:
         for (int i = 0; i < n; ++i) frame();
     }
     /// Presses and releases a key before the next frame, which sees both edges, and runs that frame.
-    void tap(int key) {
-        engine::Input::get().pressKey(key);
-        engine::Input::get().releaseKey(key);
+    void tap(int key, engine::KeySource source = engine::KeySource::Console) {
+        engine::Input::get().pressKey(key, source);
+        engine::Input::get().releaseKey(key, source);
         frame();
     }
 
@@ -236,6 +268,13 @@ protected:
     engine::GameObject* panel = nullptr;
     engine::Button* pauseButton = nullptr;
     engine::GameObject* upgradeText = nullptr;
+    RunStats* runStats = nullptr;
+    WaveBanner* waveBanner = nullptr;
+    engine::Text* bannerText = nullptr;
+    engine::GameObject* hint = nullptr;
+    engine::Text* summaryText = nullptr;
+    engine::Image* edgeImage = nullptr;
+    LowHealthVignette* vignette = nullptr;
 };
 
 }  // namespace hud_test

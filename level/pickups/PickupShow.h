@@ -1,0 +1,41 @@
+#pragma once
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/Behaviour.h"
+
+namespace engine { class Renderer; }
+
+// How a pickup lying on the ground catches the eye, on its model (a child of the pickup): it bobs and
+// spins, and blinks through its last seconds before the pickup times out, so a player sees both that it
+// is there and that it is about to go. Only the model moves; the pickup's trigger stays where it fell.
+// Its clock restarts each time the pooled pickup comes back into play. The renderers under the model are
+// gathered on load, so play allocates nothing.
+class PickupShow : public engine::Behaviour {
+    HORDE_TYPE(PickupShow)
+public:
+    float lifetime = 20.0f;      ///< The pickup's time on the ground [s of game time, > 0]. Level data.
+    float blinkSeconds = 3.0f;   ///< Blinking before the end [s, >= 0].
+    float blinkRate = 5.0f;      ///< Blinks a second [Hz, > 0].
+    float bobHeight = 0.15f;     ///< Up and down from its resting place [world units].
+    float bobRate = 0.8f;        ///< Bobs a second [Hz].
+    float spinRate = 90.0f;      ///< Turn about the vertical [degrees a second].
+
+    static void describe(engine::Schema<PickupShow>& s);
+
+protected:
+    void onLoad() override;
+    void onEnable() override;
+    void update() override;
+
+private:
+    void gather(engine::GameObject& o);
+    void show(bool visible);
+
+    std::vector<engine::Renderer*> renderers_;
+    glm::vec3 rest_{0.0f};
+    bool restKnown_ = false;
+    bool visible_ = true;
+    float age_ = 0.0f;
+};
