@@ -380,6 +380,8 @@ TEST_F(AccountScreenTest, OnATelevisionTheCoveringPanelsKeepThePadInside) {
     EXPECT_EQ(events->currentSelected(), &m->Login_UsernameField->gameObject()) << "the menu under it is out of reach";
     skipButton->click();
     frames(2);
+    events = engine::EventSystem::current();   // Skip loaded the menu in place of the scene that held it
+    ASSERT_NE(events, nullptr);
     events->setSelected(&menuButton->gameObject());
     frames(1);
     EXPECT_EQ(events->currentSelected(), &menuButton->gameObject()) << "with the panels closed the menu has the pad";
