@@ -1,0 +1,165 @@
+// horde-server under load on loopback: many connections at once get every answer right, and a server killed
+// in the middle of the load and started again has kept every write it acknowledged.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "server/HordeServer.h"
+#include "server/SqliteStore.h"
+#include "tests/support/TempFolder.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string account(const std::string& name) {
+    return "databaseId=game&databasePass=pw&playerUser=" + name + "&playerPass=secret1&version=1.1.0";
+}
+
+// A horde-server process on `port` (0: any), its data in `data`; killed with SIGKILL or stopped with SIGTERM.
+struct ServerProcess {
+    pid_t pid = -1;
+    int port = -1;
+    ServerProcess(const std::filesystem::path& data, int wanted) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            dup2(fds[1], 1);
+            close(fds[0]);
+            const std::string listen = "127.0.0.1:" + std::to_string(wanted);
+            execl(HORDE_SERVER_BINARY, HORDE_SERVER_BINARY, "--listen", listen.c_str(), "--data", data.c_str(),
+                  "--database-id", "game", "--database-pass", "pw", "--password-hash", "minimum",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string line;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+        close(fds[0]);
+        const auto colon = line.rfind(':');
+        if (colon != std::string::npos) port = std::stoi(line.substr(colon + 1));
+    }
+    void end(int signal) {
+        if (pid <= 0) return;
+        kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+    }
+    ~ServerProcess() { end(SIGTERM); }
+};
+
+}  // namespace
+
+TEST(ServerLoad, SixtyFourConnectionsAtOnceGetEveryAnswerRight) {
+    testsupport::TempFolder dir("horde-server-load");
+    server::SqliteStore store(dir / "s.sqlite3");
+    server::AccountService accounts(store, server::PasswordHasher(server::PasswordHasher::minimum()), {"game", "pw"});
+    server::HordeServer http(store, accounts);
+    const int port = http.bind("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { http.run(); });
+    {
+        httplib::Client setup("127.0.0.1", port);
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(setup.Post("/RegisterUser", account("load" + std::to_string(i)) + "&playerData=1",
+                                 "application/x-www-form-urlencoded")->body, "Success");
+    }
+    std::atomic<int> wrong{0}, done{0};
+    std::mutex latencyMutex;
+    std::vector<double> latencies;
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 64; ++c) {
+        clients.emplace_back([&, c] {
+            httplib::Client client("127.0.0.1", port);
+            client.set_tcp_nodelay(true);
+            client.set_keep_alive(true);
+            // A loaded test machine may be slow; only a wrong or missing answer counts.
+            client.set_connection_timeout(10, 0);
+            client.set_read_timeout(30, 0);
+            const std::string me = "load" + std::to_string(c);
+            std::vector<double> mine;
+            for (int n = 0; std::chrono::steady_clock::now() < until; ++n) {
+                const std::string data = me + "-" + std::to_string(n);
+                const auto t0 = std::chrono::steady_clock::now();
+                auto set = client.Post("/SetUserData", account(me) + "&playerData=" + data, "application/x-www-form-urlencoded");
+                auto get = client.Post("/GetUserData", account(me), "application/x-www-form-urlencoded");
+                mine.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                if (!set || set->body != "Success" || !get || get->body != data) ++wrong;
+                ++done;
+            }
+            std::lock_guard lock(latencyMutex);
+            latencies.insert(latencies.end(), mine.begin(), mine.end());
+        });
+    }
+    for (auto& t : clients) t.join();
+    http.stop();
+    serving.join();
+    EXPECT_EQ(wrong.load(), 0) << "of " << done.load() << " set-and-get pairs";
+    EXPECT_GT(done.load(), 64);
+    std::sort(latencies.begin(), latencies.end());
+    if (!latencies.empty()) {
+        std::printf("set+get pairs: %d in 3 s from 64 connections; p50 %.2f ms, p99 %.2f ms\n", done.load(),
+                    latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100]);
+    }
+}
+
+TEST(ServerLoad, AServerKilledMidLoadKeepsEveryWriteItAcknowledged) {
+    testsupport::TempFolder dir("horde-server-restart");
+    const auto data = dir / "data";
+    std::vector<std::string> acknowledged;
+    std::mutex mutex;
+    int port = -1;
+    {
+        ServerProcess first(data, 0);
+        ASSERT_GT(first.port, 0);
+        port = first.port;
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> writers;
+        for (int w = 0; w < 8; ++w) {
+            writers.emplace_back([&, w] {
+                httplib::Client client("127.0.0.1", port);
+                client.set_connection_timeout(1, 0);
+                client.set_read_timeout(2, 0);
+                for (int n = 0; !stop; ++n) {
+                    const std::string name = "w" + std::to_string(w) + "n" + std::to_string(n);
+                    auto r = client.Post("/RegisterUser", account(name) + "&playerData=" + name, "application/x-www-form-urlencoded");
+                    if (r && r->status == 200 && r->body == "Success") {
+                        std::lock_guard lock(mutex);
+                        acknowledged.push_back(name);
+                    }
+                }
+            });
+        }
+        std::this_thread::sleep_for(700ms);
+        first.end(SIGKILL);   // mid-load, with requests in flight
+        stop = true;
+        for (auto& t : writers) t.join();
+    }
+    ASSERT_GT(acknowledged.size(), 8u) << "the load ran before the kill";
+    ServerProcess second(data, port);
+    ASSERT_GT(second.port, 0) << "started again on the same data";
+    httplib::Client client("127.0.0.1", second.port);
+    for (const std::string& name : acknowledged) {
+        auto r = client.Post("/GetUserData", account(name), "application/x-www-form-urlencoded");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->body, name) << "an acknowledged registration was lost";
+    }
+    std::printf("%zu acknowledged registrations, all there after the kill\n", acknowledged.size());
+}
