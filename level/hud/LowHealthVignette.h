@@ -33,7 +33,7 @@ private:
     struct Tinted { glm::vec4* color; float alpha; };
     void gather(engine::GameObject& o);
 
-    MainCharacterController* character_ = nullptr;
+    engine::Ref<MainCharacterController> character_;
     std::vector<Tinted> tinted_;
     float shown_ = -1.0f;   ///< Last applied; < 0 before the first frame.
     float phase_ = 0.0f;    ///< Of the pulse [turns].

@@ -36,8 +36,8 @@ protected:
 private:
     static void show(engine::GameObject* label, const char* caption, int value);
 
-    ZombieSpawner* spawner_ = nullptr;
-    MainCharacterController* character_ = nullptr;
+    engine::Ref<ZombieSpawner> spawner_;   // found by name; reads null once its level is gone
+    engine::Ref<MainCharacterController> character_;
     bool counting_ = false;       ///< The baselines have been taken.
     int killsAtStart_ = 0;
     int creditsAtStart_ = 0;      ///< The stored balance when the level started.

@@ -24,7 +24,7 @@ protected:
     void update() override;
 
 private:
-    ZombieSpawner* spawner_ = nullptr;
+    engine::Ref<ZombieSpawner> spawner_;   // found by name; reads null once its level is gone
     engine::Ref<engine::Text> text_;
     float alpha_ = 1.0f;        ///< The Text's alpha as the level data draws it.
     int announced_ = 0;
