@@ -241,6 +241,10 @@ const std::vector<ScriptConsole::Command>& ScriptConsole::commands() {
         {"frames", "N", "Runs N frames [N >= 0], each of the frame time.", &ScriptConsole::frames, false},
         {"seconds", "S", "Runs as many frames as cover S seconds of frame time [S >= 0].", &ScriptConsole::seconds,
          false},
+        {"wait", "S", "Runs frames of the frame time for S seconds of wall-clock time [0 .. 60], one a frame time "
+                      "apart, so that replies of outside services (the account service) arrive as in a window; "
+                      "answers the frames run.",
+         &ScriptConsole::wait, true},
         {"frame-time", "DT", "Sets the real length of each frame [seconds, > 0; 1/60 at start].",
          &ScriptConsole::setFrameTime, false},
         {"time-scale", "S", "Sets the game time scale [>= 0; 0 stands game time still].", &ScriptConsole::timeScale,
@@ -386,6 +390,22 @@ json ScriptConsole::seconds(Args& a) {
     }
     runFrames(frames > 0.0 ? static_cast<std::uint64_t>(frames) : 0);
     return nullptr;
+}
+
+json ScriptConsole::wait(Args& a) {
+    const double s = parseNumber(a.word("S"), "S");
+    a.end();
+    if (!(s >= 0.0) || s > 60.0) throw CommandError("S must be in [0, 60] seconds");
+    // The one console command that reads the clock: it waits for the world outside, not for the game.
+    const auto start = std::chrono::steady_clock::now();
+    const auto until = start + std::chrono::duration<double>(s);
+    std::int64_t frames = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        runFrames(1);
+        ++frames;
+        std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(frames) * frameTime_));
+    }
+    return json{{"frames", frames}};
 }
 
 json ScriptConsole::setFrameTime(Args& a) {

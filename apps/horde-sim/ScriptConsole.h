@@ -75,6 +75,7 @@ private:
     nlohmann::json scenes(Args& a);
     nlohmann::json frames(Args& a);
     nlohmann::json seconds(Args& a);
+    nlohmann::json wait(Args& a);
     nlohmann::json setFrameTime(Args& a);
     nlohmann::json timeScale(Args& a);
     nlohmann::json seed(Args& a);
