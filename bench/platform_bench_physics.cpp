@@ -44,11 +44,11 @@ struct Arena {
         engine.scenes().registerScene("Arena", [this](engine::Scene& s, std::string&) {
             for (int i = 0; i < kStatics; ++i) {
                 // A ring of walls and barrels between the centre and the edge.
-                const float a = i * 0.0523f * 3.0f;
-                const float r = 8.0f + (i % 7) * 4.5f;
+                const float a = static_cast<float>(i) * 0.0523f * 3.0f;
+                const float r = 8.0f + static_cast<float>(i % 7) * 4.5f;
                 engine::GameObject* o = s.createObject(i % 3 ? "Barrel" : "Wall");
                 o->transform().setPosition({r * std::cos(a), 1.0f, r * std::sin(a)});
-                o->transform().setEulerAngles({0.0f, i * 17.0f, 0.0f});
+                o->transform().setEulerAngles({0.0f, static_cast<float>(i) * 17.0f, 0.0f});
                 o->addComponent<engine::BoxCollider>().size = i % 3 ? glm::vec3(1, 2, 1) : glm::vec3(6, 3, 0.5f);
             }
             for (int i = 0; i < kZombies; ++i) {
@@ -60,7 +60,7 @@ struct Arena {
             }
             for (int i = 0; i < kPickups; ++i) {
                 engine::GameObject* p = s.createObject("Pickup");
-                p->transform().setPosition({-kArena + i * 2.6f, 0.5f, (i % 5) * 7.0f - 14.0f});
+                p->transform().setPosition({-kArena + static_cast<float>(i) * 2.6f, 0.5f, static_cast<float>(i % 5) * 7.0f - 14.0f});
                 if (i % 2) p->addComponent<engine::SphereCollider>().radius = 0.5f;
                 else p->addComponent<engine::CapsuleCollider>().height = 1.5f;
             }
@@ -75,8 +75,8 @@ struct Arena {
     }
 
     static glm::vec3 zombieAt(int i, float t) {
-        const float a = i * 2.399963f + t * 0.3f;   // golden-angle spiral, turning slowly
-        const float r = 5.0f + std::fmod(i * 0.61f, 1.0f) * (kArena - 8.0f);
+        const float a = static_cast<float>(i) * 2.399963f + t * 0.3f;   // golden-angle spiral, turning slowly
+        const float r = 5.0f + std::fmod(static_cast<float>(i) * 0.61f, 1.0f) * (kArena - 8.0f);
         return {r * std::cos(a), 1.0f, r * std::sin(a)};
     }
 };
@@ -91,8 +91,8 @@ void BM_Raycast500(benchmark::State& state) {
     const float length = static_cast<float>(state.range(0));
     std::vector<glm::vec3> dirs(kRays);
     for (int i = 0; i < kRays; ++i) {
-        const float ang = i * 6.2831853f / kRays;
-        dirs[i] = {std::cos(ang), (i % 9 - 4) * 0.01f, std::sin(ang)};
+        const float ang = static_cast<float>(i) * 6.2831853f / kRays;
+        dirs[i] = {std::cos(ang), static_cast<float>(i % 9 - 4) * 0.01f, std::sin(ang)};
     }
     engine::RaycastHit hit;
     int hits = 0;

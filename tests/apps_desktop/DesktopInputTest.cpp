@@ -311,7 +311,7 @@ TEST_F(DesktopInputTest, WithoutAHandlerTheMouseDrivesTheOnScreenStickInCanvasUn
     ASSERT_TRUE(engine_->scenes().loadScene("Hud").ok());
     // Where the stick's centre and a point 100 units right of it fall in the window (top-left origin).
     canvas->setScreenSize(glm::vec2(window_->drawableSize()));
-    const float scale = canvas->scaleFactor() * static_cast<float>(window_->size().x) / window_->drawableSize().x;
+    const float scale = canvas->scaleFactor() * static_cast<float>(window_->size().x) / static_cast<float>(window_->drawableSize().x);
     const float cx = 200.0f * scale, cy = static_cast<float>(window_->size().y) - 200.0f * scale;
     script("0 mouse-down " + std::to_string(cx) + " " + std::to_string(cy) + "\n" +
            "1 mouse-move " + std::to_string(cx + 100.0f * scale) + " " + std::to_string(cy) + "\n" +

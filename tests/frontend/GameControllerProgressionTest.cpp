@@ -107,7 +107,7 @@ TEST_P(Buying, OneCreditShortAsksForTheShopAndChangesNothing) {
     const BuyCase& c = GetParam();
     _GLOBAL::UPDATE_GAME_CREDITS(c.price - 1);
     press(c.browse);
-    const int level = menu->SelectedLevel, costume = menu->SelectedCostume, hair = menu->SelectedHair;
+    const int level = menu->SelectedLevel, costume = menu->SelectedCostume, selectedHair = menu->SelectedHair;
     engine::Texture* worn = material.mainTexture;
     engine::Mesh* carried = _GLOBAL::HAIR;
     press(c.select);
@@ -118,13 +118,13 @@ TEST_P(Buying, OneCreditShortAsksForTheShopAndChangesNothing) {
     EXPECT_FALSE(GameState::hasKey(c.key));
     EXPECT_EQ(menu->SelectedLevel, level);
     EXPECT_EQ(menu->SelectedCostume, costume);
-    EXPECT_EQ(menu->SelectedHair, hair);
+    EXPECT_EQ(menu->SelectedHair, selectedHair);
     EXPECT_EQ(material.mainTexture, worn);
     EXPECT_EQ(_GLOBAL::HAIR, carried);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Buying, ::testing::ValuesIn(kBuyCases),
-                         [](const auto& info) { return std::string(info.param.kind); });
+                         [](const auto& tested) { return std::string(tested.param.kind); });
 
 TEST_F(Browsing, ABoughtLevelHidesThePriceBoxAndBecomesTheChoice) {
     _GLOBAL::UPDATE_GAME_CREDITS(1000);

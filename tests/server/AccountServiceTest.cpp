@@ -238,4 +238,4 @@ TEST_P(Accounts, TwoStoresOnOneStorageSeeEachOthersWrites) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Accounts, ::testing::Values("sqlite", "postgres"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& tested) { return tested.param; });

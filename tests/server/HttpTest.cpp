@@ -131,4 +131,4 @@ TEST_P(Http, ScoresAndAchievementsNeedTheAccountsPasswordAndShowInJsonAndOnThePa
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Http, ::testing::Values("sqlite", "postgres"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& tested) { return tested.param; });

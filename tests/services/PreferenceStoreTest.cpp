@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"NewerVersion", makeNewerVersion, "schema version 99"},
                       BadFile{"DamagedPage", makeDamagedPage, "malformed"},
                       BadFile{"Directory", makeDirectory, "unable to open"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(PreferenceStoreTest, RepeatedCorruptionKeepsEveryAsideFile) {
     fs::create_directories(file.parent_path());

@@ -17,9 +17,9 @@ TEST_F(PhysicsTest, StepsAndQueriesAllocateNothingInSteadyState) {
     Rigidbody* ball = nullptr;
     load([&](Scene& s) {
         box(s, "Floor", {0, -0.5f, 0}, {100, 1, 100});
-        for (int i = 0; i < 40; ++i) box(s, "Barrel" + std::to_string(i), {-20.0f + i, 0.5f, 15}, glm::vec3(0.8f));
+        for (int i = 0; i < 40; ++i) box(s, "Barrel" + std::to_string(i), {-20.0f + static_cast<float>(i), 0.5f, 15}, glm::vec3(0.8f));
         for (int i = 0; i < 30; ++i) {
-            BoxCollider& z = box(s, "Zombie" + std::to_string(i), {-15.0f + i, 1, -5}, {0.8f, 2, 0.8f});
+            BoxCollider& z = box(s, "Zombie" + std::to_string(i), {-15.0f + static_cast<float>(i), 1, -5}, {0.8f, 2, 0.8f});
             z.gameObject().addComponent<NavMeshAgent>();
             z.gameObject().addComponent<EntryCounter>();
             zombies.push_back(&z.gameObject());
@@ -50,11 +50,11 @@ TEST_F(PhysicsTest, StepsAndQueriesAllocateNothingInSteadyState) {
         // Zombies walk back and forth over the mine; the character walks in circles; the gun fires.
         const float phase = static_cast<float>(i % 100) / 100.0f;
         for (std::size_t z = 0; z < zombies.size(); ++z) {
-            zombies[z]->transform().setPosition({-15.0f + z, 1, -5.0f + 10.0f * (phase < 0.5f ? phase : 1.0f - phase)});
+            zombies[z]->transform().setPosition({-15.0f + static_cast<float>(z), 1, -5.0f + 10.0f * (phase < 0.5f ? phase : 1.0f - phase)});
         }
-        mover->move({std::cos(i * 0.1f) * 0.2f, 0, std::sin(i * 0.1f) * 0.2f});
+        mover->move({std::cos(static_cast<float>(i) * 0.1f) * 0.2f, 0, std::sin(static_cast<float>(i) * 0.1f) * 0.2f});
         if (i % 50 == 0) ball->addForce({0, 300, 0});
-        for (int r = 0; r < 6; ++r) hits += Physics::raycast({0, 1, 5}, {(r - 3) / 3.0f, 0, -10}, 50.0f, hit);
+        for (int r = 0; r < 6; ++r) hits += Physics::raycast({0, 1, 5}, {static_cast<float>(r - 3) / 3.0f, 0, -10}, 50.0f, hit);
         overlapped += Physics::overlapSphere({0, 1, -5}, 4.0f, found);
         engine.frame(kStep);
     };

@@ -113,7 +113,7 @@ TEST_F(PhysicsTest, KinematicBodyFollowsItsTransformAndPushesOthers) {
     frames(5);
     EXPECT_EQ(pusher->transform().position(), glm::vec3(-3, 0, 0)) << "forces do not move a kinematic body";
     for (int i = 1; i <= 30; ++i) {
-        pusher->transform().setPosition({-3.0f + 0.1f * i, 0, 0});
+        pusher->transform().setPosition({-3.0f + 0.1f * static_cast<float>(i), 0, 0});
         frames(1);
     }
     EXPECT_NEAR(pusher->transform().position().x, 0.0f, 1e-5f);

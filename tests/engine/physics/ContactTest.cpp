@@ -68,7 +68,7 @@ TEST_P(EntryPairs, ReportWhenOneSideMoves) {
         if (c.visitor == Moves::Kinematic) v.addComponent<Rigidbody>().isKinematic = true;
     });
     for (int i = 1; i <= 20; ++i) {
-        visitor->transform().setPosition({0.5f * i, 0, 0});
+        visitor->transform().setPosition({0.5f * static_cast<float>(i), 0, 0});
         frames(1);
     }
     for (EntryCounter* counter : {target->gameObject().getComponent<EntryCounter>(), visitor->gameObject().getComponent<EntryCounter>()}) {
@@ -119,7 +119,7 @@ TEST_F(PhysicsTest, NavigationAgentsNeverMeetEachOtherButMeetEverythingElse) {
     for (Component* visitor : {static_cast<Component*>(walking), static_cast<Component*>(agentTrigger),
                                static_cast<Component*>(character)}) {
         for (int i = 0; i <= 20; ++i) {
-            visitor->transform().setPosition({0.5f * i, 0, 0});
+            visitor->transform().setPosition({0.5f * static_cast<float>(i), 0, 0});
             frames(1);
         }
         visitor->transform().setPosition({0, 0, away});
@@ -177,7 +177,7 @@ TEST_F(PhysicsTest, EntriesReachOnlyObjectsStillActive) {
         mine->gameObject().addComponent<GoesOut>();
         mine->gameObject().addComponent<EntryCounter>();
         for (int i = 0; i < 2; ++i) {
-            BoxCollider& z = box(s, "Zombie" + std::to_string(i), {i * 1.0f, 0, 0}, glm::vec3(1));
+            BoxCollider& z = box(s, "Zombie" + std::to_string(i), {static_cast<float>(i), 0, 0}, glm::vec3(1));
             z.gameObject().addComponent<NavMeshAgent>();
             z.gameObject().addComponent<EntryCounter>();
         }

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Laid along x, the ray down its axis meets the end cap.
         RayCase{"capsule_laid_down_end_on", shape(Kind::Capsule, {0.5f, 2, 0.5f}), pose({0, 0, 0}, {0, 0, 1}, 90.0f), {-10, 0, 0},
                 {1, 0, 0}, true, 8.0f, {-1, 0, 0}}),
-    [](const ::testing::TestParamInfo<RayCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RayCase>& tested) { return std::string(tested.param.name); });
 
 struct SphereCase {
     const char* name;
@@ -126,6 +126,6 @@ INSTANTIATE_TEST_SUITE_P(
         SphereCase{"capsule_above_cap_short", shape(Kind::Capsule, {0.5f, 2, 0.5f}), pose({0, 0, 0}), {0, 3.01f, 0}, 1.0f, false},
         // Diagonally off the cap the straight part's end is the nearest point, not the side line.
         SphereCase{"capsule_cap_diagonal_short", shape(Kind::Capsule, {0.5f, 2, 0.5f}), pose({0, 0, 0}), {1, 2.5f, 0}, 0.9f, false}),
-    [](const ::testing::TestParamInfo<SphereCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SphereCase>& tested) { return std::string(tested.param.name); });
 
 }  // namespace

@@ -405,7 +405,7 @@ TEST_P(Arena, NavMeshJoinsTheCornersTheSpawnPointsAndTheStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arenas, Arena, ::testing::ValuesIn(kArenas),
-                         [](const ::testing::TestParamInfo<ArenaCase>& info) { return std::string(info.param.scene); });
+                         [](const ::testing::TestParamInfo<ArenaCase>& tested) { return std::string(tested.param.scene); });
 
 TEST(Arenas, FollowEachOtherInTheBuildListEachItsOwnPlaceAndLarger) {
     LevelHome home;

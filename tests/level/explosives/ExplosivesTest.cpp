@@ -278,12 +278,12 @@ TEST_F(Explosives, NothingExplodesWhileTheSceneUnloads) {
         Engine e;
         e.log().setEcho(false);
         ActivationProbe::activations = 0;
-        auto templ = explosionTemplate();
-        templ->addComponent<ActivationProbe>();
+        auto probed = explosionTemplate();
+        probed->addComponent<ActivationProbe>();
         e.scenes().registerScene("Level1", [&](Scene& s, std::string&) {
             // The explosives come before the explosion pool, so the pool is still live when they go out.
             GameObject* items = s.createObject("Items");
-            auto arm = [&](auto& b) { b.Explosion = templ.get(); };
+            auto arm = [&](auto& b) { b.Explosion = probed.get(); };
             arm(s.createObject("Granade", &items->transform())->addComponent<Granade>());
             arm(s.createObject("Mine", &items->transform())->addComponent<Mine>());
             arm(s.createObject("Rocket", &items->transform())->addComponent<Rocket>());

@@ -14,9 +14,9 @@ constexpr float kGunY = 1.5f;   // the character stands at y 1, the gun half a u
 
 class Firing : public WeaponsScene {
 protected:
-    bool logged(const std::string& line) {
+    bool logged(const std::string& wanted) {
         const std::vector<std::string> lines = e.log().drain();
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
+        return std::find(lines.begin(), lines.end(), wanted) != lines.end();
     }
     /// Presses and releases the fire control within one moment.
     void click() {
@@ -58,7 +58,7 @@ TEST_F(Firing, AimingFanScansSixRaysFromRightToLeft) {
     // Ray k meets the plane ten units ahead at x = -k/3 (left is -x): a thin target there is seen by it alone.
     for (int k = -3; k <= 2; ++k) {
         SCOPED_TRACE(k);
-        engine::GameObject& o = target<BarrierDouble>("Barrier", {-k / 3.0f, kGunY, 10}).gameObject();
+        engine::GameObject& o = target<BarrierDouble>("Barrier", {static_cast<float>(-k) / 3.0f, kGunY, 10}).gameObject();
         EXPECT_EQ(gun->AutoTarget(), &o);
         o.setActive(false);
     }
