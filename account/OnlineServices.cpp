@@ -8,6 +8,7 @@
 #include "services/CredentialStore.h"
 #include "services/Deployment.h"
 #include "services/GameService.h"
+#include "services/LeaderboardClient.h"
 #include "services/OnlineGameService.h"
 
 namespace account {
@@ -62,11 +63,14 @@ bool installOnlineServices(const std::filesystem::path& settingsFile, std::strin
     static std::unique_ptr<NetworkAccountService> accounts;
     static ProtectedCredentialSink credentials;
     static std::unique_ptr<services::OnlineGameService> game;
+    static std::unique_ptr<services::LeaderboardClient> boards;
     accounts = std::make_unique<NetworkAccountService>(settings);
     AccountService::set(accounts.get());
     CredentialSink::set(&credentials);
     game = std::make_unique<services::OnlineGameService>(settings);
     services::GameService::set(game.get());
+    boards = std::make_unique<services::LeaderboardClient>(settings);
+    services::LeaderboardClient::set(boards.get());
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "frontend/AppleTvControlsText.h"
 #include "frontend/CombineChildren.h"
 #include "frontend/GameController.h"
+#include "frontend/LeaderboardView.h"
 #include "frontend/OnlyActiveIfTouch.h"
 #include "frontend/P_bullet.h"
 #include "frontend/RefreshBalance.h"
@@ -34,4 +35,5 @@ void registerFrontendTypes(engine::TypeRegistry& r) {
     r.add<RefreshBalance>();
     r.add<CombineChildren>();
     r.add<hourlyFreeCredits>();
+    r.add<LeaderboardView>();
 }

@@ -102,6 +102,8 @@ public:
     void LoadShop();               ///< "Shop" on top of the menu.
     void LoadHelp();               ///< "Help" on top of the menu.
     void LoadCredits();            ///< "Credits" on top of the menu.
+    void LoadLeaderboard();        ///< "Leaderboard" (the world's top scores) on top of the menu.
+    void LoadAchievements();       ///< "Achievements" (the player's) on top of the menu.
     void LoadRate();               ///< "RateThisGame" on top, only while "hasRated" reads 0.
     void MerchShopOpen();          ///< Opens `MerchUrl` in the browser.
     void done(bool flag);          ///< Logs the flag.

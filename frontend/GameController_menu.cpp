@@ -100,6 +100,8 @@ void GameController::describe(engine::Schema<GameController>& s) {
         .op("LoadShop", &GameController::LoadShop)
         .op("LoadHelp", &GameController::LoadHelp)
         .op("LoadCredits", &GameController::LoadCredits)
+        .op("LoadLeaderboard", &GameController::LoadLeaderboard)
+        .op("LoadAchievements", &GameController::LoadAchievements)
         .op("LoadRate", &GameController::LoadRate)
         .op("MerchShopOpen", &GameController::MerchShopOpen)
         .op("done", &GameController::done)
@@ -274,6 +276,8 @@ void GameController::loadOnTop(std::string_view scene) {
 void GameController::LoadShop() { loadOnTop("Shop"); }
 void GameController::LoadHelp() { loadOnTop("Help"); }
 void GameController::LoadCredits() { loadOnTop("Credits"); }
+void GameController::LoadLeaderboard() { loadOnTop("Leaderboard"); }
+void GameController::LoadAchievements() { loadOnTop("Achievements"); }
 
 void GameController::LoadRate() {
     if (services::PreferenceStore::instance().getInt(services::keys::HasRated, 0) != 0) return;

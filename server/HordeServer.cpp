@@ -198,7 +198,10 @@ HordeServer::HordeServer(ServerStore& store, AccountService& accounts, Settings 
     impl_->routes();
 }
 
-HordeServer::~HordeServer() { stop(); }
+HordeServer::~HordeServer() {
+    stop();
+    if (!impl_->runStarted) run();   // bound but never served: run's stopped path closes the socket
+}
 
 int HordeServer::bind(const std::string& host, int port) {
     if (port == 0) return impl_->http.bind_to_any_port(host);
@@ -208,6 +211,16 @@ int HordeServer::bind(const std::string& host, int port) {
 bool HordeServer::run() {
     impl_->runStarted = true;
     if (impl_->stopAsked) {
+        // The library closes its socket only when it stops a running server. Without this the bound
+        // socket would go on taking connections that nobody answers: listen, and stop at once.
+        std::atomic<bool> listenReturned{false};
+        std::thread closer([this, &listenReturned] {
+            while (!listenReturned && !impl_->http.is_running()) std::this_thread::yield();
+            impl_->http.stop();
+        });
+        impl_->http.listen_after_bind();
+        listenReturned = true;
+        closer.join();
         impl_->runEnded = true;
         return true;
     }

@@ -28,7 +28,7 @@ std::string leaderboardPage(ServerStore& store, std::string_view board, int limi
         "body{font-family:sans-serif;background:#16181d;color:#e8e6e3;margin:2em auto;max-width:40em;padding:0 1em}"
         "h1{color:#e0a040}table{border-collapse:collapse;width:100%;margin-bottom:2em}"
         "th,td{padding:.35em .6em;text-align:left;border-bottom:1px solid #333}"
-        "td.n{text-align:right;font-variant-numeric:tabular-nums}tr:nth-child(-n+4) td{font-weight:bold}"
+        "td.n{text-align:right;font-variant-numeric:tabular-nums}#top tbody tr:nth-child(-n+3) td{font-weight:bold}"
         "</style></head><body>\n<h1>Horde: world leaderboard</h1>\n";
     html += "<h2 id=\"scores\">Top scores (" + htmlEscape(board) + ")</h2>\n";
     if (top.empty()) {

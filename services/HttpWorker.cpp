@@ -44,6 +44,7 @@ struct HttpWorker::Impl {
     struct Job {
         std::string url;
         std::string body;
+        bool isPost = true;
         std::function<void(Result)> done;
     };
 
@@ -85,8 +86,12 @@ struct HttpWorker::Impl {
         curl_easy_setopt(curl, CURLOPT_TCP_NODELAY, 1L);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(requestTimeout.count()));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, job.body.c_str());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(job.body.size()));
+        if (job.isPost) {
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, job.body.c_str());
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(job.body.size()));
+        } else {
+            curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        }
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.body);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -157,6 +162,14 @@ std::future<HttpWorker::Result> HttpWorker::post(const std::string& url, const F
 }
 
 void HttpWorker::post(const std::string& url, const Fields& fields, std::function<void(Result)> done) {
+    enqueue(url, fields, true, std::move(done));
+}
+
+void HttpWorker::get(const std::string& url, const Fields& query, std::function<void(Result)> done) {
+    enqueue(url, query, false, std::move(done));
+}
+
+void HttpWorker::enqueue(const std::string& url, const Fields& fields, bool isPost, std::function<void(Result)> done) {
     if (!addressAllowed(url)) {
         done({});
         return;
@@ -172,7 +185,8 @@ void HttpWorker::post(const std::string& url, const Fields& fields, std::functio
     }
     {
         std::lock_guard lock(impl_->mutex);
-        impl_->queue.push_back(Impl::Job{url, std::move(body), std::move(done)});
+        if (isPost) impl_->queue.push_back(Impl::Job{url, std::move(body), true, std::move(done)});
+        else impl_->queue.push_back(Impl::Job{body.empty() ? url : url + '?' + body, {}, false, std::move(done)});
     }
     impl_->wake.notify_one();
 }

@@ -34,6 +34,9 @@ public:
     void post(const std::string& url, const Fields& fields, std::function<void(Result)> done);
     /// The same, with the result as a future.
     std::future<Result> post(const std::string& url, const Fields& fields);
+    /// A GET of `url` with `query` (URL-escaped here, in their order) as its query string; otherwise as
+    /// `post`.
+    void get(const std::string& url, const Fields& query, std::function<void(Result)> done);
 
     /// Whether the worker may send to `url`: HTTPS anywhere, plain HTTP only to a loopback address.
     static bool addressAllowed(std::string_view url);
@@ -41,6 +44,8 @@ public:
     static std::string unescape(std::string_view text);
 
 private:
+    void enqueue(const std::string& url, const Fields& fields, bool isPost, std::function<void(Result)> done);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -224,7 +224,9 @@ TEST_F(ShippedOverlaysOnTouch, EveryOverlayTakesItsButtonsOutOfPadNavigationAndC
         const char* close;   ///< The button a finger taps to close it.
     };
     for (const Case& c : {Case{"Shop", "ShopScreen", "Panel/Back"}, Case{"Help", "HelpScreen", "Panel/Back"},
-                          Case{"Credits", "CreditsScreen", "Panel/Back"}, Case{"RateThisGame", "RateScreen", "Panel/Later"}}) {
+                          Case{"Credits", "CreditsScreen", "Panel/Back"}, Case{"RateThisGame", "RateScreen", "Panel/Later"},
+                          Case{"Leaderboard", "LeaderboardScreen", "Panel/Back"},
+                          Case{"Achievements", "AchievementsScreen", "Panel/Back"}}) {
         ASSERT_TRUE(e.scenes().loadScene(c.scene, LoadMode::Additive).ok());
         e.frame(kFrame);
         e.frame(kFrame);
