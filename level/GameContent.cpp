@@ -1,6 +1,7 @@
 #include "level/GameContent.h"
 
 #include <mutex>
+#include <system_error>
 
 #include "account/AccountTypes.h"
 #include "engine/anim/AnimTypes.h"
@@ -37,15 +38,48 @@ void registerEngineTypes() {
 
 }  // namespace
 
-std::filesystem::path gameContentRoot() { return HORDE_CONTENT_DIR; }
+std::vector<std::filesystem::path> gameContentCandidates() {
+    std::vector<std::filesystem::path> folders;
+    // An installed program keeps its content in <prefix>/share/horde beside its <prefix>/bin; the build
+    // tree's programs fall back to the source folder the build named.
+    std::error_code failed;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failed);
+    if (!failed && !self.empty()) folders.push_back((self.parent_path() / ".." / "share" / "horde").lexically_normal());
+    folders.emplace_back(HORDE_CONTENT_DIR);
+    return folders;
+}
+
+std::filesystem::path gameContentRoot() {
+    const std::vector<std::filesystem::path> folders = gameContentCandidates();
+    for (const std::filesystem::path& folder : folders) {
+        std::error_code failed;
+        if (std::filesystem::is_directory(folder / "scenes", failed)) return folder;
+    }
+    return {};
+}
+
+std::string gameContentMissing() {
+    std::string text = "no content folder (one with scenes/) found; tried";
+    const char* separator = " ";
+    for (const std::filesystem::path& folder : gameContentCandidates()) {
+        text += separator + folder.string();
+        separator = ", ";
+    }
+    return text;
+}
 
 bool installGameContent(engine::Engine& engine, std::string& error) {
     registerEngineTypes();
     registerLevelTypes(engine::TypeRegistry::global());
     registerFrontendTypes(engine::TypeRegistry::global());
     registerAccountTypes(engine::TypeRegistry::global());
+    const std::filesystem::path root = gameContentRoot();
+    if (root.empty()) {
+        error = gameContentMissing();
+        return false;
+    }
     engine::AssetRegistry& assets = engine::AssetRegistry::of(engine);
-    assets.setContentRoot(gameContentRoot());
+    assets.setContentRoot(root);
     engine::SceneLoader::install(engine);
     // A broken animator file leaves the others and the deployment settings in place; both faults are told.
     std::string animators;

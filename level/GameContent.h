@@ -2,11 +2,19 @@
 // Readies an engine for the game's level data; every program and test that loads shipped scenes calls it.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace engine { class Engine; }
 
-/// The content folder the programs ship with (the source tree's content/, named by the build).
+/// The folders a program looks in for its content, in order: <prefix>/share/horde beside the running
+/// program's bin/ (an installed copy), then the source tree's content/ the build named.
+std::vector<std::filesystem::path> gameContentCandidates();
+
+/// The first of gameContentCandidates() that holds a scenes/ folder; empty when none does.
 std::filesystem::path gameContentRoot();
+
+/// The message for a missing content folder, naming every folder tried.
+std::string gameContentMissing();
 
 /// Registers every engine, level and front-end type, makes gameContentRoot() the engine's content folder,
 /// points the scene manager at its scenes/ and build list, loads the animator controllers of

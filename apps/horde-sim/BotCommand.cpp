@@ -4,11 +4,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <iostream>
 #include <limits>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 #include "autopilot/Autopilot.h"
 #include "engine/core/Text.h"
@@ -125,7 +128,21 @@ int botMain(const std::vector<std::string>& args, const SimOptions& sim) {
     options.echoLog = sim.verbose;
     Autopilot bot(options);
     const auto started = std::chrono::steady_clock::now();
-    bot.run();
+    // On a terminal the run shows how far it got on standard error, over one line; piped or logged, the
+    // command prints nothing but its JSON line.
+    const bool progress = isatty(STDERR_FILENO) == 1;
+    long long frames = 0;
+    while (!bot.finished()) {
+        bot.step();
+        if (progress && ++frames % 300 == 0) {
+            const autopilot::RunReport so = bot.report(1.0);
+            std::fprintf(stderr, "\rhorde-sim bot: %.0f of %.0f game seconds", so.gameSeconds, options.seconds);
+            if (options.fromMenu)
+                std::fprintf(stderr, ", run %zu of %d", so.runs.size(), options.runs);
+            std::fflush(stderr);
+        }
+    }
+    if (progress && frames >= 300) std::fputs("\r\033[K", stderr);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::cout << bot.report(wall).toJson().dump() << std::endl;
     return 0;

@@ -37,6 +37,8 @@ void printHelp(std::ostream& out) {
            "                        the store pages) from FILE instead of content/deployment.json; before or\n"
            "                        after the subcommand.\n"
            "  --help, -h            Shows this help.\n";
+    const std::filesystem::path content = gameContentRoot();
+    out << "\nContent folder: " << (content.empty() ? gameContentMissing() : content.string()) << "\n";
     for (const sim::Subcommand* c : subcommands()) {
         if (c->help) out << "\n" << c->name << ":\n" << c->help();
     }
@@ -81,6 +83,10 @@ int main(int argc, char** argv) {
     if (words.empty()) {
         printHelp(std::cerr);
         return 2;
+    }
+    if (gameContentRoot().empty()) {
+        std::cerr << "horde-sim: " << gameContentMissing() << "\n";
+        return 1;
     }
     // The account screen and the game service reach horde-server from the deployment's settings.
     if (std::string error; !account::installOnlineServices(settings, error)) {

@@ -109,6 +109,10 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (gameContentRoot().empty()) {
+        std::cerr << "horde: " << gameContentMissing() << "\n";
+        return 1;
+    }
     // The account screen and the game service reach horde-server from the deployment's settings.
     if (std::string error; !account::installOnlineServices(settings, error)) {
         std::cerr << "horde: " << error << "\n";

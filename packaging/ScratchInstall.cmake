@@ -1,0 +1,42 @@
+# Builds the game's .deb, unpacks it into a scratch root (without dpkg-deb: installs the game component
+# there) and plays level 1 with the bot from there. The source tree's content folder is the installed
+# programs' fallback, so the test also checks they took the copy installed beside them.
+file(REMOVE_RECURSE ${ROOT})
+if(DPKG_DEB)
+  execute_process(COMMAND ${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${ROOT}/packages
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out TIMEOUT 120)
+  file(GLOB deb ${ROOT}/packages/horde_*.deb)
+  if(NOT status EQUAL 0 OR NOT deb)
+    message(FATAL_ERROR "cpack did not build the game's package:\n${out}")
+  endif()
+  execute_process(COMMAND ${DPKG_DEB} -x ${deb} ${ROOT} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "dpkg-deb -x ${deb} failed")
+  endif()
+else()
+  execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${ROOT}/usr --component game
+                  RESULT_VARIABLE status OUTPUT_QUIET)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed")
+  endif()
+endif()
+foreach(f usr/bin/horde usr/bin/horde-sim usr/share/horde/scenes/Level1.json usr/share/applications/horde.desktop
+          usr/share/icons/hicolor/256x256/apps/horde.png usr/share/metainfo/org.horde_game.Horde.metainfo.xml)
+  if(NOT EXISTS ${ROOT}/${f})
+    message(FATAL_ERROR "${f} is not installed")
+  endif()
+endforeach()
+set(sim ${ROOT}/usr/bin/horde-sim)
+execute_process(COMMAND ${sim} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+string(FIND "${help}" "Content folder: ${ROOT}/usr/share/horde" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the installed horde-sim does not use the content installed beside it:\n${help}")
+endif()
+set(ENV{XDG_DATA_HOME} ${ROOT}/home/data)
+set(ENV{XDG_CONFIG_HOME} ${ROOT}/home/config)
+execute_process(COMMAND ${sim} bot --level 1 --seconds 30 RESULT_VARIABLE status OUTPUT_VARIABLE out
+                ERROR_VARIABLE err TIMEOUT 200)
+message("${out}${err}")
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "horde-sim bot from the scratch root ended with ${status}")
+endif()

@@ -1,0 +1,15 @@
+# Runs `systemd-analyze verify` on the service unit; skipped (status 77) where systemd-analyze is missing.
+if(NOT ANALYZE OR NOT EXISTS "${ANALYZE}")
+  message("systemd-analyze is not installed: the unit is not checked here")
+  cmake_language(EXIT 77)
+endif()
+execute_process(COMMAND ${ANALYZE} verify ${UNIT} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+message("${out}${err}")
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "systemd-analyze verify rejected ${UNIT}")
+endif()
+# verify reports some faults (unknown keys, bad values) as warnings with status 0: none may show for ours.
+string(REGEX MATCHALL "[^\n]*horde-server.service:[0-9]+:[^\n]*" complaints "${out}${err}")
+if(complaints)
+  message(FATAL_ERROR "systemd-analyze verify complained about the unit")
+endif()
