@@ -30,6 +30,8 @@
 #include "services/Deployment.h"
 #include "services/GameState.h"
 #include "services/PreferenceStore.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/UrlRecorder.h"
 
 using namespace engine;
 using services::GameState;
@@ -38,23 +40,12 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-class Recorder : public UrlOpener {
-public:
-    std::vector<std::string> opened;
-    bool open(std::string_view url, std::string*) override {
-        opened.emplace_back(url);
-        return true;
-    }
-};
+using Recorder = testsupport::UrlRecorder;
 
 class ShippedMenu : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "menu-shipped-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
-        services::PreferenceStore::reset(home / "preferences.sqlite3");
+        home.asDataHome();
         UrlOpener::set(&recorder);
         _GLOBAL::GAME_CREDITS = 0;
         _GLOBAL::HAIR = nullptr;
@@ -64,9 +55,6 @@ protected:
     }
     void TearDown() override {
         UrlOpener::set(nullptr);
-        services::PreferenceStore::reset();
-        std::error_code ec;
-        std::filesystem::remove_all(home, ec);
     }
 
     /// Loads the menu alone and runs its first frame. (The game starts on the account screen, which
@@ -96,7 +84,7 @@ protected:
         return selected() == name;
     }
 
-    std::filesystem::path home;
+    testsupport::TempFolder home{"menu-shipped"};
     Recorder recorder;
     Engine e;
     GameController* menu = nullptr;

@@ -27,6 +27,8 @@
 #include "services/Deployment.h"
 #include "services/GameState.h"
 #include "services/PreferenceStore.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/UrlRecorder.h"
 
 using namespace engine;
 
@@ -34,23 +36,12 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-class Recorder : public UrlOpener {
-public:
-    std::vector<std::string> opened;
-    bool open(std::string_view url, std::string*) override {
-        opened.emplace_back(url);
-        return true;
-    }
-};
+using Recorder = testsupport::UrlRecorder;
 
 class ShippedOverlays : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "overlays-shipped-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
-        services::PreferenceStore::reset(home / "preferences.sqlite3");
+        home.asDataHome();
         UrlOpener::set(&recorder);
         LocalClock::set(&clock);
         clock.setNowMs(*clock.fromIso("2026-03-01T10:00:00"));
@@ -70,9 +61,6 @@ protected:
         Device::get().resetTelevisionTest();
         LocalClock::set(nullptr);
         UrlOpener::set(nullptr);
-        services::PreferenceStore::reset();
-        std::error_code ec;
-        std::filesystem::remove_all(home, ec);
     }
 
     void submit() {
@@ -112,7 +100,7 @@ protected:
         }
     }
 
-    std::filesystem::path home;
+    testsupport::TempFolder home{"overlays-shipped"};
     Recorder recorder;
     SettableClock clock{0.0, "en_US", "UTC"};
     Engine e;
