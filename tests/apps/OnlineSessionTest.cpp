@@ -15,42 +15,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/ServerProcess.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Server {
-    pid_t pid = -1;
-    int port = -1;
-    explicit Server(const fs::path& data) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            dup2(fds[1], 1);
-            close(fds[0]);
-            execl(HORDE_SERVER_BINARY, HORDE_SERVER_BINARY, "--listen", "127.0.0.1:0", "--data", data.c_str(),
-                  "--database-id", "game", "--database-pass", "pw", "--password-hash", "minimum",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string line;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
-        close(fds[0]);
-        const auto colon = line.rfind(':');
-        if (colon != std::string::npos) port = std::stoi(line.substr(colon + 1));
-    }
-    ~Server() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 /// The answers of `script` run by horde-sim with `settings`, one JSON value a line, and its exit status.
 std::vector<nlohmann::json> session(const fs::path& dir, const std::string& name, const std::string& script,
@@ -72,12 +43,13 @@ std::vector<nlohmann::json> session(const fs::path& dir, const std::string& name
 
 TEST(OnlineSession, RegistersBuysRestoresAndReadsTheLeaderboardThroughTheScreens) {
     testsupport::TempFolder dir("online-session");
-    Server server(dir / "server");
-    ASSERT_GT(server.port, 0);
+    testsupport::ServerProcess server({"--listen", "127.0.0.1:0", "--data", (dir / "server").string(), "--database-id",
+                                       "game", "--database-pass", "pw", "--password-hash", "minimum"});
+    ASSERT_GT(server.port(), 0);
     const fs::path settings = dir / "deployment.json";
     std::ofstream(settings) << nlohmann::json{{"merchUrl", "https://example.com/m"},
                                               {"storeUrl", "https://example.com/s"},
-                                              {"accountServiceUrl", "http://127.0.0.1:" + std::to_string(server.port)},
+                                              {"accountServiceUrl", "http://127.0.0.1:" + std::to_string(server.port())},
                                               {"databaseIdPass", "game-pw"}}
                                    .dump();
     int status = -1;
@@ -104,7 +76,7 @@ pref-get Costume1
     EXPECT_EQ(first[10]["value"], "zedplayer") << "the login is remembered";
     EXPECT_EQ(first[15]["value"], 0) << "the costume is bought";
     {
-        httplib::Client client("127.0.0.1", server.port);
+        httplib::Client client("127.0.0.1", server.port());
         auto r = client.Post("/GetUserData", "databaseId=game&databasePass=pw&playerUser=zedplayer&playerPass=secret-9&version=1.1.0",
                              "application/x-www-form-urlencoded");
         ASSERT_TRUE(r);

@@ -19,6 +19,7 @@
 
 #include "server/HordeServer.h"
 #include "server/SqliteStore.h"
+#include "tests/support/ServerProcess.h"
 #include "tests/support/TempFolder.h"
 
 using namespace std::chrono_literals;
@@ -29,40 +30,11 @@ std::string account(const std::string& name) {
     return "databaseId=game&databasePass=pw&playerUser=" + name + "&playerPass=secret1&version=1.1.0";
 }
 
-// A horde-server process on `port` (0: any), its data in `data`; killed with SIGKILL or stopped with SIGTERM.
-struct ServerProcess {
-    pid_t pid = -1;
-    int port = -1;
-    ServerProcess(const std::filesystem::path& data, int wanted) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            dup2(fds[1], 1);
-            close(fds[0]);
-            const std::string listen = "127.0.0.1:" + std::to_string(wanted);
-            execl(HORDE_SERVER_BINARY, HORDE_SERVER_BINARY, "--listen", listen.c_str(), "--data", data.c_str(),
-                  "--database-id", "game", "--database-pass", "pw", "--password-hash", "minimum",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string line;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
-        close(fds[0]);
-        const auto colon = line.rfind(':');
-        if (colon != std::string::npos) port = std::stoi(line.substr(colon + 1));
-    }
-    void end(int signal) {
-        if (pid <= 0) return;
-        kill(pid, signal);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        pid = -1;
-    }
-    ~ServerProcess() { end(SIGTERM); }
-};
+/// A horde-server process on `port` (0: any) with its data in `data`.
+testsupport::ServerProcess serverOn(const std::filesystem::path& data, int port) {
+    return testsupport::ServerProcess({"--listen", "127.0.0.1:" + std::to_string(port), "--data", data.string(),
+                                       "--database-id", "game", "--database-pass", "pw", "--password-hash", "minimum"});
+}
 
 }  // namespace
 
@@ -127,9 +99,9 @@ TEST(ServerLoad, AServerKilledMidLoadKeepsEveryWriteItAcknowledged) {
     std::mutex mutex;
     int port = -1;
     {
-        ServerProcess first(data, 0);
-        ASSERT_GT(first.port, 0);
-        port = first.port;
+        testsupport::ServerProcess first = serverOn(data, 0);
+        ASSERT_GT(first.port(), 0);
+        port = first.port();
         std::atomic<bool> stop{false};
         std::vector<std::thread> writers;
         for (int w = 0; w < 8; ++w) {
@@ -153,9 +125,9 @@ TEST(ServerLoad, AServerKilledMidLoadKeepsEveryWriteItAcknowledged) {
         for (auto& t : writers) t.join();
     }
     ASSERT_GT(acknowledged.size(), 8u) << "the load ran before the kill";
-    ServerProcess second(data, port);
-    ASSERT_GT(second.port, 0) << "started again on the same data";
-    httplib::Client client("127.0.0.1", second.port);
+    testsupport::ServerProcess second = serverOn(data, port);
+    ASSERT_GT(second.port(), 0) << "started again on the same data";
+    httplib::Client client("127.0.0.1", second.port());
     for (const std::string& name : acknowledged) {
         auto r = client.Post("/GetUserData", account(name), "application/x-www-form-urlencoded");
         ASSERT_TRUE(r);

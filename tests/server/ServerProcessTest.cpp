@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "TestStores.h"
+#include "tests/support/ServerProcess.h"
 
 // The real horde-server program: its flags, its config file, and a clean stop on SIGTERM.
 namespace {
@@ -49,43 +50,11 @@ TEST(ServerProcess, HelpAndRefusedStarts) {
 namespace {
 
 // A horde-server process started with `args`, on the port it printed; stopped with SIGTERM.
-struct Server {
-    pid_t pid = -1;
-    int port = -1;
-    int out = -1;
-    explicit Server(std::vector<std::string> args) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            dup2(fds[1], 1);
-            close(fds[0]);
-            std::vector<char*> argv{const_cast<char*>(HORDE_SERVER_BINARY)};
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(HORDE_SERVER_BINARY, argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        out = fds[0];
-        std::string line;
-        char c;
-        while (read(out, &c, 1) == 1 && c != '\n') line += c;
-        const auto colon = line.rfind(':');
-        if (colon != std::string::npos) port = std::stoi(line.substr(colon + 1));
-    }
-    /// The exit status after SIGTERM; -1 when it did not exit normally.
-    int stop() {
-        kill(pid, SIGTERM);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        close(out);
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    ~Server() {
-        if (pid > 0) stop();
-    }
+// The program with a helper to post a form to it.
+struct Server : testsupport::ServerProcess {
+    using ServerProcess::ServerProcess;
+    int stop() { return end(SIGTERM); }
+    int port = ServerProcess::port();
     std::string post(const std::string& path, const std::string& body) const {
         httplib::Client client("127.0.0.1", port);
         auto r = client.Post(path.c_str(), body, "application/x-www-form-urlencoded");
