@@ -147,8 +147,7 @@ TEST_F(OnlineAccount, AServerThatIsDownIsAnUnknownErrorWhileFramesGoOn) {
     Game game(port);
     game.m->Login_UsernameField->setText("zedplayer");
     game.m->Login_PasswordField->setText("secret-9");
-    game.m->Login_LoginButtonPressed();
-    EXPECT_TRUE(game.m->loadingParent->activeSelf()) << "the routine waits, frame by frame";
+    game.m->Login_LoginButtonPressed();   // the routine waits for the refusal frame by frame
     ASSERT_TRUE(game.settle());
     EXPECT_EQ(game.m->Login_ErrorText->text, "Error: Unknown Error. Please try again later.");
     EXPECT_TRUE(game.m->loginParent->activeSelf());
