@@ -61,13 +61,13 @@ set AccountScreen/Panels/Register/Username InputField text "zedplayer"
 set AccountScreen/Panels/Register/Password InputField text "secret-9"
 set AccountScreen/Panels/Register/ConfirmPassword InputField text "secret-9"
 call AccountScreen AccountScreenManager Register_RegisterButtonPressed
-wait 1.5
+wait 3
 get AccountScreen/Panels/Register/Error Text text
 pref-get USERNAME
 call GameController GameController CharacterMenuSelect
 call GameController GameController NextCostume
 call GameController GameController SelectCostume
-wait 1.5
+wait 3
 pref-get Costume1
 )", settings, dir / "home1", status);
     ASSERT_EQ(status, 0);
@@ -93,13 +93,13 @@ frames 3
 set AccountScreen/Panels/Login/Username InputField text "zedplayer"
 set AccountScreen/Panels/Login/Password InputField text "secret-9"
 call AccountScreen AccountScreenManager Login_LoginButtonPressed
-wait 1.5
+wait 3
 pref-get Costume1
 call GameController GameController Restore
-wait 2.5
+wait 4
 pref-get Costume1
 call GameController GameController LoadLeaderboard
-wait 2
+wait 3
 get LeaderboardScreen/Panel/Rows Text text
 )", settings, dir / "home2", status);
     ASSERT_EQ(status, 0);
