@@ -62,7 +62,13 @@ glm::mat4 Transform::localToWorld() const {
     return world_;
 }
 
-glm::mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+glm::mat4 Transform::worldToLocal() const {
+    const std::uint64_t at = poseStamp();
+    if (at == inverseAt_) return inverseWorld_;
+    inverseWorld_ = glm::inverse(localToWorld());
+    inverseAt_ = at;
+    return inverseWorld_;
+}
 
 glm::vec3 Transform::position() const {
     return parent_ ? glm::vec3(parent_->localToWorld() * glm::vec4(localPosition_, 1.0f)) : localPosition_;

@@ -127,9 +127,19 @@ TEST_F(Objects, WorldPoseFollowsEveryChangeAlongTheChainAfterBeingRead) {
         SCOPED_TRACE("moved back under the turned parent");
         expectVec(leaf.position(), {9, 0, 0});
     }
+    expectVec(member.inverseTransformPoint({9, 0, 0}), {0, 0, 2});
     pool.setLocalScale({1, 1, 1});
     expectVec(leaf.transformPoint({0, 0, 0}), leaf.position());
     expectVec(leaf.position(), {7, 0, 0});
+    {
+        SCOPED_TRACE("the inverse follows the change too");
+        expectVec(member.inverseTransformPoint({9, 0, 0}), {0, 0, 4});
+    }
+    leaf.setPosition({5, 0, 3});
+    {
+        SCOPED_TRACE("a world pose set under the changed parent");
+        expectVec(leaf.localPosition(), {-3, 0, 0});
+    }
 }
 
 TEST(Conventions, ForwardIsPlusZAndEulerIsDegreesYawAboutY) {
