@@ -38,9 +38,9 @@ PickupKind pickupKind(const std::string& type) {
 void RunWatch::bind(const LevelBinding& level, RunReport& record) {
     // Room taken once, so watching play never grows a list or a string: every pickup of the pools, every
     // counted weapon and the pistol, an upgrade message of any usual length.
-    std::size_t pickups = 0;
-    for (engine::GameObject* pool : level.pools[Pool::Pickups]) pickups += pool->transform().childCount();
-    pickups_.reserve(pickups);
+    std::size_t pickupSlots = 0;
+    for (engine::GameObject* pool : level.pools[Pool::Pickups]) pickupSlots += pool->transform().childCount();
+    pickups_.reserve(pickupSlots);
     record.weaponsUsed.reserve(std::size(kCountedWeapons) + 1);
     lastUpgrade_.reserve(kUpgradeRoom);
     lastUpgrade_ = level.upgradeText->text;
