@@ -168,6 +168,20 @@ void Autopilot::bind() {
     unbind();
     level_.bind(*engine_, view_.walls);
     view_.threats.reserve(level_.zombies.size());
+    // Every list a frame's sensing fills holds at most what the pools hold: taken once here, so play
+    // never grows one (a new high count of placed things would otherwise reach for the heap).
+    std::size_t placedTotal = 0, lureMost = 0;
+    for (std::size_t s = 0; s < static_cast<std::size_t>(Pool::Count); ++s) {
+        std::size_t n = 0;
+        for (engine::GameObject* pool : level_.pools[static_cast<Pool>(s)]) n += pool->transform().childCount();
+        view_.placed[static_cast<Pool>(s)].reserve(n);
+        placedTotal += n;
+        if (static_cast<Pool>(s) == Pool::Pickups) lureMost = n;
+    }
+    view_.dangers.reserve(placedTotal);
+    view_.obstacles.reserve(placedTotal);
+    view_.barrels.reserve(placedTotal);
+    view_.lures.reserve(lureMost);
     heading_ = unit(flat(level_.character->transform().forward()), {0.0f, 0.0f, 1.0f});
     watch_.bind(level_, record_);
     wanted_.reset();

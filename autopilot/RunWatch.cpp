@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <iterator>
+#include <string_view>
 
 #include "autopilot/GunState.h"
 #include "autopilot/LevelBinding.h"
@@ -21,6 +24,7 @@ namespace {
 
 constexpr float kPickupLife = 20.0f;   // a dropped pickup's time on the ground [s of game time]
 constexpr float kTouch = 1.6f;         // pickup box half-size plus the capsule, with room [world units]
+constexpr std::size_t kUpgradeRoom = 128;   // [characters]; an upgrade message is a short line
 
 PickupKind pickupKind(const std::string& type) {
     if (type == "Ammo") return PickupKind::Ammo;
@@ -32,6 +36,13 @@ PickupKind pickupKind(const std::string& type) {
 }  // namespace
 
 void RunWatch::bind(const LevelBinding& level, RunReport& record) {
+    // Room taken once, so watching play never grows a list or a string: every pickup of the pools, every
+    // counted weapon and the pistol, an upgrade message of any usual length.
+    std::size_t pickupSlots = 0;
+    for (engine::GameObject* pool : level.pools[Pool::Pickups]) pickupSlots += pool->transform().childCount();
+    pickups_.reserve(pickupSlots);
+    record.weaponsUsed.reserve(std::size(kCountedWeapons) + 1);
+    lastUpgrade_.reserve(kUpgradeRoom);
     lastUpgrade_ = level.upgradeText->text;
     prevRounds_ = GunState::roundsOf(*level.gun);
     prevTimer_ = level.gunTimer();
@@ -102,9 +113,9 @@ void RunWatch::watchShots(const LevelBinding& level, RunReport& record) {
     const EnumArray<Weapon, int> rounds = GunState::roundsOf(*level.gun);
     const float timer = level.gunTimer();
     auto used = [&](Weapon w) {
-        const std::string name(weaponName(w));
+        const std::string_view name = weaponName(w);
         if (std::find(record.weaponsUsed.begin(), record.weaponsUsed.end(), name) == record.weaponsUsed.end()) {
-            record.weaponsUsed.push_back(name);
+            record.weaponsUsed.emplace_back(name);
         }
     };
     // A round goes only when its kind goes off; refills and upgrades only add rounds.

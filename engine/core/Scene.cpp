@@ -40,6 +40,7 @@ GameObject* Scene::createObject(std::string name, Transform* parent) {
 GameObject* Scene::adopt(std::unique_ptr<GameObject> object) {
     GameObject* raw = object.get();
     raw->transform_.parent_ = nullptr;
+    raw->transform_.touch();   // its world pose is now its local one
     raw->setSceneRecursive(this);
     roots_.push_back(std::move(object));
     raw->refreshHierarchy(raw->parentChainActive());

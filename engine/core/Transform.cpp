@@ -51,12 +51,24 @@ glm::vec3 Transform::localEulerAngles() const { return toEuler(localRotation_); 
 void Transform::setLocalEulerAngles(glm::vec3 d) { setLocalRotation(fromEuler(d)); }
 
 glm::mat4 Transform::localToWorld() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(glm::mat4(1.0f), localScale_);
-    return parent_ ? parent_->localToWorld() * local : local;
+    // Every change of a pose, its own or an ancestor's, raises the pose stamp, so a matching stamp means
+    // the same product as before.
+    const std::uint64_t at = poseStamp();
+    if (at == worldAt_) return world_;
+    const glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                            glm::scale(glm::mat4(1.0f), localScale_);
+    world_ = parent_ ? parent_->localToWorld() * local : local;
+    worldAt_ = at;
+    return world_;
 }
 
-glm::mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+glm::mat4 Transform::worldToLocal() const {
+    const std::uint64_t at = poseStamp();
+    if (at == inverseAt_) return inverseWorld_;
+    inverseWorld_ = glm::inverse(localToWorld());
+    inverseAt_ = at;
+    return inverseWorld_;
+}
 
 glm::vec3 Transform::position() const {
     return parent_ ? glm::vec3(parent_->localToWorld() * glm::vec4(localPosition_, 1.0f)) : localPosition_;

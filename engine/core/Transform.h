@@ -101,6 +101,13 @@ private:
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
     std::uint64_t changedAt_ = 0;   ///< `stamp_` at this transform's last change of its own.
+    // The world matrix as last worked out, and the pose stamp it was worked out at: a crowd's queries ask
+    // for the same poses many times a frame, and a deep hierarchy costs a product per level.
+    mutable glm::mat4 world_{1.0f};
+    mutable std::uint64_t worldAt_ = kNeverWorked;
+    mutable glm::mat4 inverseWorld_{1.0f};   ///< Its inverse, for poses set in world space under a parent.
+    mutable std::uint64_t inverseAt_ = kNeverWorked;
+    static constexpr std::uint64_t kNeverWorked = ~std::uint64_t{0};
 
     static inline std::uint64_t stamp_ = 1;
 };

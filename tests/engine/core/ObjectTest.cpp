@@ -87,6 +87,61 @@ TEST_F(Objects, SetParentKeepsTheWorldPoseOrTheLocalOne) {
     EXPECT_FALSE(loose->activeInHierarchy());
 }
 
+// The world pose is kept between asks: every change along the chain, read after a read, must show.
+TEST_F(Objects, WorldPoseFollowsEveryChangeAlongTheChainAfterBeingRead) {
+    Transform& pool = GameObject::find("Pool")->transform();
+    Transform& member = *pool.child(0);
+    GameObject* grandchild = e.scenes().activeScene()->createObject("Leaf", &member);
+    Transform& leaf = grandchild->transform();
+    leaf.setLocalPosition({0, 0, 1});
+    expectVec(leaf.position(), {0, 0, 1});
+
+    pool.setPosition({5, 0, 0});
+    {
+        SCOPED_TRACE("a grandparent moved");
+        expectVec(leaf.position(), {5, 0, 1});
+    }
+    member.setEulerAngles({0, 90, 0});
+    {
+        SCOPED_TRACE("a parent turned");
+        expectVec(leaf.position(), {6, 0, 0});
+    }
+    pool.setLocalScale({2, 2, 2});
+    {
+        SCOPED_TRACE("a grandparent grew");
+        expectVec(leaf.position(), {7, 0, 0});
+    }
+    leaf.setLocalPosition({0, 0, 2});
+    {
+        SCOPED_TRACE("the object itself moved");
+        expectVec(leaf.position(), {9, 0, 0});
+    }
+
+    leaf.setParent(nullptr, false);
+    {
+        SCOPED_TRACE("moved to the root keeping its local pose");
+        expectVec(leaf.position(), {0, 0, 2});
+    }
+    leaf.setParent(&member, false);
+    {
+        SCOPED_TRACE("moved back under the turned parent");
+        expectVec(leaf.position(), {9, 0, 0});
+    }
+    expectVec(member.inverseTransformPoint({9, 0, 0}), {0, 0, 2});
+    pool.setLocalScale({1, 1, 1});
+    expectVec(leaf.transformPoint({0, 0, 0}), leaf.position());
+    expectVec(leaf.position(), {7, 0, 0});
+    {
+        SCOPED_TRACE("the inverse follows the change too");
+        expectVec(member.inverseTransformPoint({9, 0, 0}), {0, 0, 4});
+    }
+    leaf.setPosition({5, 0, 3});
+    {
+        SCOPED_TRACE("a world pose set under the changed parent");
+        expectVec(leaf.localPosition(), {-3, 0, 0});
+    }
+}
+
 TEST(Conventions, ForwardIsPlusZAndEulerIsDegreesYawAboutY) {
     Engine e;
     GameObject o("O");
