@@ -195,6 +195,11 @@ HordeServer::HordeServer(ServerStore& store, AccountService& accounts, Settings 
     impl_->http.set_tcp_nodelay(true);
     impl_->http.set_payload_max_length(impl_->settings.maxBodyBytes);
     impl_->http.set_read_timeout(impl_->settings.readTimeout);
+    // A kept-alive connection holds a worker while it waits for its next request: enough workers for many
+    // players at once, and connections that let go of them soon.
+    impl_->http.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    impl_->http.set_keep_alive_max_count(1000);
+    impl_->http.set_keep_alive_timeout(2);
     impl_->routes();
 }
 
