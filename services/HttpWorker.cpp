@@ -146,6 +146,8 @@ bool HttpWorker::addressAllowed(std::string_view url) {
 }
 
 std::string HttpWorker::unescape(std::string_view text) {
+    // A length of 0 tells libcurl to measure the text itself, reading past the end of a view.
+    if (text.empty()) return {};
     initCurl();
     int length = 0;
     char* u = curl_easy_unescape(nullptr, text.data(), static_cast<int>(text.size()), &length);
