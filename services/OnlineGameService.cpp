@@ -51,6 +51,8 @@ struct OnlineGameService::Impl {
     std::vector<Finished> finished;
     std::set<std::int64_t> inFlight;
     bool rejected = false;            ///< The server refused this login: no second try until it changes.
+    bool work = true;                 ///< The outbox may hold items not yet sent: worth a look.
+    std::uint64_t outboxStore = 0;    ///< The store (its serial) whose outbox table exists.
     // Last, so it goes first: its thread ends, and its queued work reports, while the rest still stands.
     HttpWorker http;
 
@@ -90,8 +92,19 @@ struct OnlineGameService::Impl {
         http.post(base + "/LoginUser", fields, [this, who](HttpWorker::Result r) { report({Finished::Check, 0, who, std::move(r)}); });
     }
 
+    /// The outbox table in the store now open, made once per store rather than asked every frame.
+    bool outbox(PreferenceStore& store) {
+        if (outboxStore == store.serial()) return true;
+        if (!store.execute(kCreateOutbox)) return false;
+        outboxStore = store.serial();
+        work = true;
+        return true;
+    }
+
     void send(PreferenceStore& store) {
-        if (!signedIn || untilRetry > 0) return;
+        // Asked every frame: the outbox is read only when something may wait in it.
+        if (!work || !signedIn || untilRetry > 0) return;
+        work = false;
         SqlStatement q = store.statement(kWaiting);
         while (q.step() == SQLITE_ROW) {
             const std::int64_t id = q.integer(0);
@@ -129,11 +142,13 @@ struct OnlineGameService::Impl {
                     engine::Log::get().info(accepted ? "game service: signed in as " + user
                                                      : "game service: not signed in (the server did not accept the login)");
                 }
+                if (accepted) work = true;
                 signedIn = accepted;
                 rejected = f.result.delivered && !accepted;
                 continue;
             }
             inFlight.erase(f.id);
+            work = true;   // sent or not, the next look at the outbox has something to do
             const long status = f.result.delivered ? f.result.status : 0;
             if (status == 200 || status == 400) {
                 // Accepted, or refused for good (a malformed item would be refused forever).
@@ -151,10 +166,11 @@ struct OnlineGameService::Impl {
 
     void queue(std::string_view kind, std::string_view name, std::int64_t score) {
         PreferenceStore& store = PreferenceStore::instance();
-        if (!store.execute(kCreateOutbox)) {
+        if (!outbox(store)) {
             engine::Log::get().error("game service: cannot keep the outbox: " + store.lastError());
             return;
         }
+        work = true;
         SqlStatement put = store.statement(kQueue);
         put.bind(1, kind);
         put.bind(2, name);
@@ -199,13 +215,13 @@ void OnlineGameService::pump() {
         impl_->untilLook = kLookEvery;
         impl_->look();
     }
-    if (!store.execute(kCreateOutbox)) return;
+    if (!impl_->outbox(store)) return;
     impl_->send(store);
 }
 
 int OnlineGameService::pending() {
     PreferenceStore& store = PreferenceStore::instance();
-    if (!store.execute(kCreateOutbox)) return 0;
+    if (!impl_->outbox(store)) return 0;
     SqlStatement q = store.statement(kCount);
     return q.step() == SQLITE_ROW ? static_cast<int>(q.integer(0)) : 0;
 }
