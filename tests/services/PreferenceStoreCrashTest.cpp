@@ -14,21 +14,6 @@
 
 namespace {
 
-std::string integrityCheck(const std::string& file) {
-    sqlite3* db = nullptr;
-    std::string out = "cannot open";
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW) {
-            out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        }
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close_v2(db);
-    return out;
-}
-
 std::string key(int trial, std::uint64_t i) { return "t" + std::to_string(trial) + "." + std::to_string(i); }
 
 }  // namespace
@@ -48,7 +33,7 @@ TEST(PreferenceStoreCrash, EveryAcknowledgedWriteSurvivesAKillAtAnyInstant) {
                               : store->setString(key(trial, i), std::string(100 + i % 500, 'x'));
         },
         [&](int trial, std::uint64_t acknowledged) {
-            ASSERT_EQ(integrityCheck(file.string()), "ok") << "after trial " << trial;
+            ASSERT_EQ(testsupport::integrityCheck(file.string()), "ok") << "after trial " << trial;
             services::PreferenceStore store(file);
             ASSERT_FALSE(store.inMemory());
             for (std::uint64_t i = 0; i < acknowledged; ++i) {

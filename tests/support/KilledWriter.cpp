@@ -1,5 +1,7 @@
 #include "tests/support/KilledWriter.h"
 
+#include <sqlite3.h>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +47,21 @@ KillReport runKillTrials(const KillTrials& options, const std::function<bool(int
         ++report.trials;
     }
     return report;
+}
+
+std::string integrityCheck(const std::string& file) {
+    sqlite3* db = nullptr;
+    std::string out = "cannot open";
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW) {
+            out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close_v2(db);
+    return out;
 }
 
 }  // namespace testsupport

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include <string>
+
 namespace testsupport {
 
 struct KillTrials {
@@ -23,5 +25,8 @@ struct KillReport {
 /// `check(trial, acknowledged)` runs in the parent with the number of records acknowledged (0 .. n-1).
 KillReport runKillTrials(const KillTrials& options, const std::function<bool(int trial, std::uint64_t i)>& write,
                          const std::function<void(int trial, std::uint64_t acknowledged)>& check);
+
+/// SQLite's `PRAGMA integrity_check` of `file`, opened read-only: "ok" for a sound file.
+std::string integrityCheck(const std::string& file);
 
 }  // namespace testsupport
