@@ -6,7 +6,10 @@
 //
 //   malformed level: Player/BulletSpawn (gunScript): the parent carries no MainCharacterController
 //   malformed level: no pool tagged "RockPool"       (a fault of the level as a whole)
+#include <string>
 #include <string_view>
+
+#include "engine/core/GameObject.h"
 
 namespace engine {
 
@@ -16,5 +19,18 @@ class Component;
 void malformedLevel(const Component& component, std::string_view what);
 /// Logs `what` as an error against the level as a whole.
 void malformedLevel(std::string_view what);
+
+/// The T on `target`, the object that `owner`'s reference field `field` names; null, logged as a malformed
+/// level against `owner`, when the field is unset (or its object gone) or the object carries no T.
+template <class T>
+T* referencedComponent(const Component& owner, GameObject* target, std::string_view field) {
+    if (!target) {
+        malformedLevel(owner, std::string(field) + " is not set");
+        return nullptr;
+    }
+    T* c = target->getComponent<T>();
+    if (!c) malformedLevel(owner, std::string(field) + " " + target->path() + " has no " + T::staticTypeName());
+    return c;
+}
 
 }  // namespace engine

@@ -24,15 +24,7 @@ void Barrel::describe(engine::Schema<Barrel>& s) {
 void Barrel::onStart() { level::Pool::join(gameObject(), "BarrelPool"); }
 
 engine::ParticleSystem* Barrel::effect() const {
-    if (!buildParticle) {
-        engine::malformedLevel(*this, "buildParticle is not set");
-        return nullptr;
-    }
-    auto* ps = buildParticle->getComponent<engine::ParticleSystem>();
-    if (!ps) {
-        engine::malformedLevel(*this, "buildParticle " + buildParticle->path() + " has no ParticleSystem");
-    }
-    return ps;
+    return engine::referencedComponent<engine::ParticleSystem>(*this, buildParticle, "buildParticle");
 }
 
 void Barrel::onEnable() {

@@ -25,15 +25,7 @@ void Barrier::describe(engine::Schema<Barrier>& s) {
 void Barrier::onStart() { level::Pool::join(gameObject(), "BarrierPool"); }
 
 engine::ParticleSystem* Barrier::effect() const {
-    if (!buildParticle) {
-        engine::malformedLevel(*this, "buildParticle is not set");
-        return nullptr;
-    }
-    auto* ps = buildParticle->getComponent<engine::ParticleSystem>();
-    if (!ps) {
-        engine::malformedLevel(*this, "buildParticle " + buildParticle->path() + " has no ParticleSystem");
-    }
-    return ps;
+    return engine::referencedComponent<engine::ParticleSystem>(*this, buildParticle, "buildParticle");
 }
 
 void Barrier::onEnable() {
