@@ -7,6 +7,7 @@
 #include <thread>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <sodium.h>
 
 #include "server/FormCodec.h"
 #include "server/LeaderboardPage.h"
@@ -31,6 +32,26 @@ bool identifier(const std::string& id) {
 
 std::int64_t unixNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
+/// Characters of the URL-safe base64 of `bytes` without padding.
+std::size_t base64Length(std::size_t bytes) { return sodium_base64_ENCODED_LEN(bytes, sodium_base64_VARIANT_URLSAFE_NO_PADDING) - 1; }
+
+/// `text` as URL-safe base64 without padding, decoded; none when it is not that.
+std::optional<std::string> fromBase64(const std::string& text) {
+    std::string out(text.size() / 4 * 3 + 3, '\0');
+    std::size_t length = 0;
+    const char* end = nullptr;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
+                          &length, &end, sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0 ||
+        end != text.data() + text.size())
+        return std::nullopt;
+    out.resize(length);
+    return out;
+}
+
+nlohmann::ordered_json refusal(const char* error, const std::string& message) {
+    return {{"ok", false}, {"error", error}, {"message", message}};
+}
+
 }  // namespace
 
 struct HordeServer::Impl {
@@ -41,7 +62,74 @@ struct HordeServer::Impl {
     // A stop may come before the serving thread has begun to listen; the library would then miss it.
     std::atomic<bool> runStarted{false}, runEnded{false}, stopAsked{false};
 
+    std::unique_ptr<VerificationPool> pool;
+
     Impl(ServerStore& s, AccountService& a, Settings st) : store(s), accounts(a), settings(std::move(st)) {}
+
+    std::size_t scoreBodyLimit() const { return base64Length(settings.maxReplayBytes) + settings.maxBodyBytes; }
+
+    void json(httplib::Response& res, int status, const nlohmann::ordered_json& body) {
+        res.status = status;
+        res.set_content(body.dump(), "application/json");
+    }
+
+    void score(const httplib::Request& req, httplib::Response& res) {
+        const Form form = Form::parse(req.body);
+        std::string user;
+        if (!authorised(req, res, form, user)) return;
+        const std::string board = form.get("leaderboard").value_or("");
+        const std::string text = form.get("score").value_or("");
+        std::int64_t score = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), score);
+        if (!identifier(board)) return badRequest(res, "leaderboard");
+        if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return badRequest(res, "score");
+        auto refuse = [&](int status, const char* error, const std::string& message, nlohmann::ordered_json extra = {}) {
+            nlohmann::ordered_json body = refusal(error, message);
+            if (extra.is_object()) body.update(extra);
+            json(res, status, body);
+            logEvent("warn", "score-refused", {{"user", user}, {"board", board}, {"score", text},
+                                               {"status", std::to_string(status)}, {"reason", message}});
+        };
+        if (!pool) {
+            res.set_header("Retry-After", std::to_string(settings.busyRetryAfter.count()));
+            return refuse(503, "busy", "this server verifies no replays, so it takes no scores");
+        }
+        const std::optional<std::string> encoded = form.get("replay");
+        if (!encoded || encoded->empty()) return refuse(400, "replay", "a score needs the replay of its run");
+        if (encoded->size() > base64Length(settings.maxReplayBytes))
+            return refuse(413, "replay too large", "replays are limited to " + std::to_string(settings.maxReplayBytes) + " bytes",
+                          {{"limit", settings.maxReplayBytes}});
+        const std::optional<std::string> replay = fromBase64(*encoded);
+        if (!replay) return refuse(400, "replay", "the replay is not URL-safe base64 without padding");
+        const std::string content = form.get("content").value_or("");
+        const std::string& ours = pool->verifier().contentHash;
+        if (content != ours)
+            return refuse(409, "content",
+                          content.empty() ? "the replay's content hash is missing; this server runs content " + ours
+                                          : "the replay was recorded with content " + content +
+                                                ", but this server verifies runs of content " + ours +
+                                                "; update the game to post scores here",
+                          {{"expected", ours}, {"content", content}});
+        // Nothing to verify when the player's verified best is as good already.
+        if (const auto best = store.rankOf(board, user); best && best->score >= score) {
+            json(res, 200, {{"ok", true}, {"status", "not better"}, {"best", best->score}});
+            logEvent("info", "score", {{"user", user}, {"board", board}, {"score", text}, {"status", "not better"}});
+            return;
+        }
+        std::int64_t id = 0;
+        const auto offered = pool->offer([&] { return id = store.addPendingScore(user, board, score, *replay, unixNow()); });
+        switch (offered) {
+            case VerificationPool::Offer::Busy:
+                res.set_header("Retry-After", std::to_string(settings.busyRetryAfter.count()));
+                return refuse(503, "busy", "the server is verifying too many runs; try again later");
+            case VerificationPool::Offer::NotKept:
+                return refuse(401, "not authorised", "no such account");
+            case VerificationPool::Offer::Queued: break;
+        }
+        json(res, 202, {{"ok", true}, {"status", "pending"}, {"id", id}});
+        logEvent("info", "score", {{"user", user}, {"board", board}, {"score", text}, {"status", "pending"},
+                                   {"id", std::to_string(id)}, {"replay", std::to_string(replay->size())}});
+    }
 
     std::string clientAddress(const httplib::Request& req) const {
         if (settings.trustForwardedFor) {
@@ -105,7 +193,7 @@ struct HordeServer::Impl {
 
     static void badRequest(httplib::Response& res, const char* why) {
         res.status = 400;
-        res.set_content(nlohmann::json{{"ok", false}, {"error", why}}.dump(), "application/json");
+        res.set_content(nlohmann::ordered_json{{"ok", false}, {"error", why}}.dump(), "application/json");
     }
 
     void routes() {
@@ -124,20 +212,7 @@ struct HordeServer::Impl {
             res.set_content(R"({"ok":true})", "application/json");
             logEvent("info", "unlock", {{"user", user}, {"achievement", achievement}});
         });
-        http.Post("/api/score", [this](const httplib::Request& req, httplib::Response& res) {
-            const Form form = Form::parse(req.body);
-            std::string user;
-            if (!authorised(req, res, form, user)) return;
-            const std::string board = form.get("leaderboard").value_or("");
-            const std::string text = form.get("score").value_or("");
-            std::int64_t score = 0;
-            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), score);
-            if (!identifier(board)) return badRequest(res, "leaderboard");
-            if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return badRequest(res, "score");
-            store.postScore(user, board, score, unixNow());
-            res.set_content(R"({"ok":true})", "application/json");
-            logEvent("info", "score", {{"user", user}, {"board", board}, {"score", text}});
-        });
+        http.Post("/api/score", [this](const httplib::Request& req, httplib::Response& res) { score(req, res); });
         http.Get("/api/achievements", [this](const httplib::Request& req, httplib::Response& res) {
             const std::string player = req.get_param_value("player");
             if (player.empty()) return badRequest(res, "player");
@@ -179,7 +254,17 @@ struct HordeServer::Impl {
             res.status = 500;
             res.set_content(percentEncode("Error"), "text/plain");
         });
-        http.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+        // A score's body may carry a replay; every other body keeps the small limit.
+        http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            const std::size_t limit = req.path == "/api/score" ? scoreBodyLimit() : settings.maxBodyBytes;
+            if (req.get_header_value<std::uint64_t>("Content-Length") <= limit) return httplib::Server::HandlerResponse::Unhandled;
+            res.status = 413;
+            return httplib::Server::HandlerResponse::Handled;
+        });
+        http.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
+            if (res.status == 413 && req.path == "/api/score")
+                res.set_content(refusal("replay too large", "replays are limited to " + std::to_string(settings.maxReplayBytes) + " bytes")
+                                    .dump(), "application/json");
             if (res.body.empty()) res.set_content("Error", "text/plain");
             if (res.status >= 400 && res.status != 404)
                 logEvent("warn", "http", {{"path", req.path}, {"status", std::to_string(res.status)}});
@@ -190,10 +275,17 @@ struct HordeServer::Impl {
 HordeServer::HordeServer(ServerStore& store, AccountService& accounts)
     : HordeServer(store, accounts, Settings{}) {}
 
+HordeServer::HordeServer(ServerStore& store, AccountService& accounts, ReplayVerifier verifier, Settings settings)
+    : HordeServer(store, accounts, std::move(settings)) {
+    VerificationPool::Settings pool = impl_->settings.verification;
+    pool.maxReplayBytes = impl_->settings.maxReplayBytes;
+    impl_->pool = std::make_unique<VerificationPool>(store, std::move(verifier), pool);
+}
+
 HordeServer::HordeServer(ServerStore& store, AccountService& accounts, Settings settings)
     : impl_(std::make_unique<Impl>(store, accounts, std::move(settings))) {
     impl_->http.set_tcp_nodelay(true);
-    impl_->http.set_payload_max_length(impl_->settings.maxBodyBytes);
+    impl_->http.set_payload_max_length(std::max(impl_->settings.maxBodyBytes, impl_->scoreBodyLimit()));
     impl_->http.set_read_timeout(impl_->settings.readTimeout);
     // A kept-alive connection holds a worker while it waits for its next request: enough workers for many
     // players at once, and connections that let go of them soon.
@@ -233,6 +325,8 @@ bool HordeServer::run() {
     impl_->runEnded = true;
     return served;
 }
+
+VerificationPool* HordeServer::verification() { return impl_->pool.get(); }
 
 void HordeServer::stop() {
     impl_->stopAsked = true;

@@ -21,6 +21,7 @@ std::string htmlEscape(std::string_view text) {
 std::string leaderboardPage(ServerStore& store, std::string_view board, int limit) {
     const auto top = store.topScores(board, limit);
     const auto unlocks = store.unlockCounts();
+    const auto totals = store.totals();
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
@@ -40,6 +41,11 @@ std::string leaderboardPage(ServerStore& store, std::string_view board, int limi
                     "</td><td class=\"n\">" + std::to_string(row.score) + "</td></tr>\n";
         html += "</tbody></table>\n";
     }
+    html += "<p id=\"verified\">Every score here was verified: the server replayed the run and reached the same score.";
+    if (totals.pending > 0)
+        html += " " + std::to_string(totals.pending) + (totals.pending == 1 ? " score is" : " scores are") +
+                " waiting for verification.";
+    html += "</p>\n";
     html += "<h2 id=\"achievements\">Achievements unlocked</h2>\n";
     if (unlocks.empty()) {
         html += "<p class=\"empty\">No achievements unlocked yet.</p>\n";

@@ -69,6 +69,35 @@ CREATE TABLE IF NOT EXISTS scores (
   PRIMARY KEY (board, account)
 );
 CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (board, score DESC, posted_at, account);
+CREATE TABLE IF NOT EXISTS score_posts (
+  id BIGSERIAL PRIMARY KEY,
+  board TEXT NOT NULL,
+  account TEXT NOT NULL,
+  score BIGINT NOT NULL,
+  posted_at BIGINT NOT NULL,
+  state TEXT NOT NULL,
+  reason TEXT NOT NULL DEFAULT '',
+  replay BYTEA,
+  decided_at BIGINT
+);
+CREATE INDEX IF NOT EXISTS score_posts_pending ON score_posts (state, id);
+CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);
+)sql";
+
+/// The schema's version in `schema_version`; none there: a new database, or one from before verified
+/// scores, whose `scores` were ranked as posted.
+constexpr int kSchemaVersion = 2;
+
+// Scores ranked before the server verified replays were never re-simulated: they leave the ranking and
+// stay on record as unverified, so an upgrade shows no score it cannot vouch for and loses none.
+constexpr const char* kUnverify = R"sql(
+BEGIN;
+INSERT INTO score_posts (board, account, score, posted_at, state, reason)
+  SELECT board, account, score, posted_at, 'unverified', 'posted before scores were verified' FROM scores;
+DELETE FROM scores;
+DELETE FROM schema_version;
+INSERT INTO schema_version (version) VALUES (2);
+COMMIT;
 )sql";
 
 PGconn* connect(const std::string& conninfo) {
@@ -154,6 +183,15 @@ PostgresStore::PostgresStore(const std::string& conninfo, int connections) {
     lease.run("SELECT pg_advisory_lock(7157001)", {});
     try {
         lease.script(kSchema);
+        Result version = lease.run("SELECT COALESCE(MAX(version), 0) FROM schema_version", {});
+        if (version.integer(0, 0) < kSchemaVersion) {
+            try {
+                lease.script(kUnverify);
+            } catch (...) {
+                lease.script("ROLLBACK");
+                throw;
+            }
+        }
     } catch (...) {
         lease.run("SELECT pg_advisory_unlock(7157001)", {});
         throw;
@@ -212,6 +250,56 @@ bool PostgresStore::postScore(std::string_view name, std::string_view board, std
     return true;
 }
 
+std::int64_t PostgresStore::addPendingScore(std::string_view name, std::string_view board, std::int64_t score,
+                                            std::string_view replay, std::int64_t now) {
+    Lease l(*this);
+    Result r = l.run("INSERT INTO score_posts (board, account, score, posted_at, state, replay) "
+                     "SELECT $1, name, $3, $4, 'pending', $5 FROM accounts WHERE name = $2 RETURNING id",
+                     {text(board), text(name), number(score), number(now), bytes(replay)});
+    return r.rows() == 1 ? r.integer(0, 0) : 0;
+}
+
+std::vector<std::int64_t> PostgresStore::pendingIds(std::int64_t from, int limit) {
+    Lease l(*this);
+    Result r = l.run("SELECT id FROM score_posts WHERE state = 'pending' AND id >= $1 ORDER BY id LIMIT $2",
+                     {number(from), number(limit)});
+    std::vector<std::int64_t> out;
+    for (int i = 0; i < r.rows(); ++i) out.push_back(r.integer(i, 0));
+    return out;
+}
+
+std::optional<ServerStore::PendingScore> PostgresStore::pendingScore(std::int64_t id) {
+    Lease l(*this);
+    Result rows = l.run("SELECT id, account, board, score FROM score_posts WHERE state = 'pending' AND id = $1", {number(id)});
+    if (rows.rows() == 0) return std::nullopt;
+    // Numbers and names come back as text; the replay, asked for apart, as its bytes.
+    Result replay = l.run("SELECT replay FROM score_posts WHERE id = $1 AND state = 'pending'", {number(id)}, true);
+    if (replay.rows() == 0) return std::nullopt;   // decided in between
+    return PendingScore{rows.integer(0, 0), rows.text(0, 1), rows.text(0, 2), rows.integer(0, 3), replay.text(0, 0)};
+}
+
+bool PostgresStore::finishScore(std::int64_t id, bool verified, std::string_view reason, std::int64_t now) {
+    Lease l(*this);
+    // One statement, so the decision and the ranking commit together and only one decider ranks it.
+    Result r = l.run(
+        "WITH decided AS (UPDATE score_posts SET state = $2, reason = $3, replay = NULL, decided_at = $4 "
+        "  WHERE id = $1 AND state = 'pending' RETURNING account, board, score, posted_at), "
+        "ranked AS (INSERT INTO scores (board, account, score, posted_at) "
+        "  SELECT board, account, score, posted_at FROM decided WHERE $2 = 'verified' "
+        "  ON CONFLICT (board, account) DO UPDATE SET score = excluded.score, posted_at = excluded.posted_at "
+        "  WHERE excluded.score > scores.score) "
+        "SELECT COUNT(*) FROM decided",
+        {number(id), text(verified ? "verified" : "rejected"), text(reason), number(now)});
+    return r.integer(0, 0) == 1;
+}
+
+std::optional<ServerStore::PostState> PostgresStore::postState(std::int64_t id) {
+    Lease l(*this);
+    Result r = l.run("SELECT state, reason FROM score_posts WHERE id = $1", {number(id)});
+    if (r.rows() == 0) return std::nullopt;
+    return PostState{r.text(0, 0), r.text(0, 1)};
+}
+
 std::vector<ServerStore::Score> PostgresStore::topScores(std::string_view board, int limit) {
     Lease l(*this);
     Result r = l.run("SELECT account, score, RANK() OVER (ORDER BY score DESC) FROM scores WHERE board = $1 "
@@ -241,8 +329,9 @@ std::vector<std::pair<std::string, std::int64_t>> PostgresStore::unlockCounts() 
 
 ServerStore::Totals PostgresStore::totals() {
     Lease l(*this);
-    Result r = l.run("SELECT (SELECT COUNT(*) FROM accounts), (SELECT COUNT(*) FROM scores)", {});
-    return Totals{r.integer(0, 0), r.integer(0, 1)};
+    Result r = l.run("SELECT (SELECT COUNT(*) FROM accounts), (SELECT COUNT(*) FROM scores), "
+                     "(SELECT COUNT(*) FROM score_posts WHERE state = 'pending')", {});
+    return Totals{r.integer(0, 0), r.integer(0, 1), r.integer(0, 2)};
 }
 
 }  // namespace server

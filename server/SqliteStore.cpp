@@ -21,6 +21,11 @@ public:
             fail("bind");
         return *this;
     }
+    Statement& blob(int index, std::string_view bytes) {
+        if (sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+            fail("bind");
+        return *this;
+    }
     Statement& bind(int index, std::int64_t value) {
         if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) fail("bind");
         return *this;
@@ -77,6 +82,30 @@ CREATE TABLE IF NOT EXISTS scores (
   PRIMARY KEY (board, account)
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (board, score DESC, posted_at, account);
+CREATE TABLE IF NOT EXISTS score_posts (
+  id INTEGER PRIMARY KEY,
+  board TEXT NOT NULL,
+  account TEXT NOT NULL,
+  score INTEGER NOT NULL,
+  posted_at INTEGER NOT NULL,
+  state TEXT NOT NULL,
+  reason TEXT NOT NULL DEFAULT '',
+  replay BLOB,
+  decided_at INTEGER
+);
+CREATE INDEX IF NOT EXISTS score_posts_pending ON score_posts (state, id);
+)sql";
+
+/// The schema's version in `PRAGMA user_version`. 0: a new file, or one from before verified scores,
+/// whose `scores` were ranked as posted.
+constexpr int kSchemaVersion = 2;
+
+// Scores ranked before the server verified replays were never re-simulated: they leave the ranking and
+// stay on record as unverified, so an upgrade shows no score it cannot vouch for and loses none.
+constexpr const char* kUnverify = R"sql(
+INSERT INTO score_posts (board, account, score, posted_at, state, reason)
+  SELECT board, account, score, posted_at, 'unverified', 'posted before scores were verified' FROM scores;
+DELETE FROM scores;
 )sql";
 
 }  // namespace
@@ -96,7 +125,21 @@ SqliteStore::SqliteStore(const std::filesystem::path& file) : impl_(std::make_un
         throw StoreError("cannot open " + file.string() + ": " + sqlite3_errmsg(impl_->db));
     sqlite3_busy_timeout(impl_->db, 5000);
     exec(impl_->db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
-    exec(impl_->db, kSchema);
+    // One writer makes or upgrades the schema; a second process opening the same file waits for it.
+    exec(impl_->db, "BEGIN IMMEDIATE");
+    try {
+        exec(impl_->db, kSchema);
+        Statement version(impl_->db, "PRAGMA user_version");
+        version.step();
+        if (version.integer(0) < kSchemaVersion) {
+            exec(impl_->db, kUnverify);
+            exec(impl_->db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+        }
+        exec(impl_->db, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(impl_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 SqliteStore::~SqliteStore() = default;
@@ -150,6 +193,67 @@ bool SqliteStore::postScore(std::string_view name, std::string_view board, std::
     return true;
 }
 
+std::int64_t SqliteStore::addPendingScore(std::string_view name, std::string_view board, std::int64_t score,
+                                          std::string_view replay, std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    if (!impl_->exists(name)) return 0;
+    Statement s(impl_->db, "INSERT INTO score_posts (board, account, score, posted_at, state, replay) "
+                           "VALUES (?1, ?2, ?3, ?4, 'pending', ?5)");
+    s.bind(1, board).bind(2, name).bind(3, score).bind(4, now).blob(5, replay).step();
+    return sqlite3_last_insert_rowid(impl_->db);
+}
+
+std::vector<std::int64_t> SqliteStore::pendingIds(std::int64_t from, int limit) {
+    std::lock_guard lock(mutex_);
+    Statement s(impl_->db, "SELECT id FROM score_posts WHERE state = 'pending' AND id >= ?1 ORDER BY id LIMIT ?2");
+    s.bind(1, from).bind(2, static_cast<std::int64_t>(limit));
+    std::vector<std::int64_t> out;
+    while (s.step()) out.push_back(s.integer(0));
+    return out;
+}
+
+std::optional<ServerStore::PendingScore> SqliteStore::pendingScore(std::int64_t id) {
+    std::lock_guard lock(mutex_);
+    Statement s(impl_->db, "SELECT id, account, board, score, replay FROM score_posts WHERE state = 'pending' AND id = ?1");
+    if (!s.bind(1, id).step()) return std::nullopt;
+    return PendingScore{s.integer(0), s.text(1), s.text(2), s.integer(3), s.text(4)};
+}
+
+bool SqliteStore::finishScore(std::int64_t id, bool verified, std::string_view reason, std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    exec(impl_->db, "BEGIN IMMEDIATE");
+    try {
+        Statement decide(impl_->db, "UPDATE score_posts SET state = ?2, reason = ?3, replay = NULL, decided_at = ?4 "
+                                    "WHERE id = ?1 AND state = 'pending' RETURNING account, board, score, posted_at");
+        decide.bind(1, id).bind(2, std::string_view(verified ? "verified" : "rejected")).bind(3, reason).bind(4, now);
+        const bool decided = decide.step();
+        const std::string account = decided ? decide.text(0) : "", board = decided ? decide.text(1) : "";
+        const std::int64_t score = decided ? decide.integer(2) : 0, postedAt = decided ? decide.integer(3) : 0;
+        while (decided && decide.step()) {
+        }
+        if (decided && verified) {
+            // Ranked at the time it was posted, so a later verification does not lose a tie it had won.
+            Statement rank(impl_->db,
+                           "INSERT INTO scores (board, account, score, posted_at) VALUES (?1, ?2, ?3, ?4) "
+                           "ON CONFLICT (board, account) DO UPDATE SET score = excluded.score, posted_at = excluded.posted_at "
+                           "WHERE excluded.score > scores.score");
+            rank.bind(1, board).bind(2, account).bind(3, score).bind(4, postedAt).step();
+        }
+        exec(impl_->db, "COMMIT");
+        return decided;
+    } catch (...) {
+        sqlite3_exec(impl_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::optional<ServerStore::PostState> SqliteStore::postState(std::int64_t id) {
+    std::lock_guard lock(mutex_);
+    Statement s(impl_->db, "SELECT state, reason FROM score_posts WHERE id = ?1");
+    if (!s.bind(1, id).step()) return std::nullopt;
+    return PostState{s.text(0), s.text(1)};
+}
+
 std::vector<ServerStore::Score> SqliteStore::topScores(std::string_view board, int limit) {
     std::lock_guard lock(mutex_);
     Statement s(impl_->db,
@@ -188,7 +292,9 @@ ServerStore::Totals SqliteStore::totals() {
     a.step();
     Statement b(impl_->db, "SELECT COUNT(*) FROM scores");
     b.step();
-    return Totals{a.integer(0), b.integer(0)};
+    Statement c(impl_->db, "SELECT COUNT(*) FROM score_posts WHERE state = 'pending'");
+    c.step();
+    return Totals{a.integer(0), b.integer(0), c.integer(0)};
 }
 
 }  // namespace server

@@ -22,6 +22,12 @@ public:
     bool unlock(std::string_view name, std::string_view achievement, std::int64_t now) override;
     std::vector<Achievement> achievements(std::string_view name) override;
     bool postScore(std::string_view name, std::string_view board, std::int64_t score, std::int64_t now) override;
+    std::int64_t addPendingScore(std::string_view name, std::string_view board, std::int64_t score,
+                                 std::string_view replay, std::int64_t now) override;
+    std::vector<std::int64_t> pendingIds(std::int64_t from, int limit) override;
+    std::optional<PendingScore> pendingScore(std::int64_t id) override;
+    bool finishScore(std::int64_t id, bool verified, std::string_view reason, std::int64_t now) override;
+    std::optional<PostState> postState(std::int64_t id) override;
     std::vector<Score> topScores(std::string_view board, int limit) override;
     std::optional<Score> rankOf(std::string_view board, std::string_view name) override;
     std::vector<std::pair<std::string, std::int64_t>> unlockCounts() override;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -11,6 +14,7 @@
 #include "server/FormCodec.h"
 #include "server/LoginLimiter.h"
 #include "server/ServerLog.h"
+#include "server/PostgresStore.h"
 #include "server/SqliteStore.h"
 #include "TestStores.h"
 
@@ -235,6 +239,89 @@ TEST_P(Accounts, TwoStoresOnOneStorageSeeEachOthersWrites) {
     EXPECT_EQ(store->findAccount("ann")->data, "from the second");
     ASSERT_TRUE(second->postScore("ann", "B", 42, 1));
     EXPECT_EQ(store->rankOf("B", "ann")->score, 42);
+}
+
+TEST_P(Accounts, PendingScoresAreRankedOnlyOnceVerifiedAndDecidedOnce) {
+    for (const char* name : {"ann", "ben"}) ASSERT_EQ(accounts->registerUser(req(name, "secret", &data)).text, "Success");
+    std::string replay;
+    for (int c = 0; c < 256; ++c) replay += static_cast<char>(c);
+    const std::int64_t first = store->addPendingScore("ann", "B", 500, replay, 10);
+    const std::int64_t forged = store->addPendingScore("ben", "B", 900, "x", 11);
+    const std::int64_t later = store->addPendingScore("ann", "B", 400, "y", 12);
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(store->addPendingScore("zed", "B", 1, "z", 13), 0) << "no such account";
+    EXPECT_EQ(store->pendingScore(first)->replay, replay) << "a replay keeps every byte";
+    EXPECT_EQ(store->pendingScore(forged)->player, "ben");
+    EXPECT_TRUE(store->topScores("B", 10).empty()) << "pending scores are not ranked";
+    EXPECT_EQ(store->totals().pending, 3);
+    EXPECT_EQ(store->pendingIds(0, 10), (std::vector<std::int64_t>{first, forged, later}));
+    EXPECT_EQ(store->pendingIds(forged, 1), (std::vector<std::int64_t>{forged}));
+
+    // Two processes may both verify one score: the first decision counts, the second changes nothing.
+    const auto second = storage->reopen();
+    EXPECT_TRUE(second->finishScore(first, true, "replay gives 500", 20));
+    EXPECT_FALSE(store->finishScore(first, false, "replay gives 1", 21));
+    EXPECT_TRUE(store->finishScore(forged, false, "replay gives 100, not 900", 22));
+    EXPECT_TRUE(store->finishScore(later, true, "replay gives 400", 23));
+    EXPECT_EQ(store->postState(first)->state, "verified");
+    EXPECT_EQ(store->postState(forged)->state, "rejected");
+    EXPECT_EQ(store->postState(forged)->reason, "replay gives 100, not 900");
+    EXPECT_FALSE(store->pendingScore(first)) << "a decided score lets its replay go";
+    const auto top = store->topScores("B", 10);
+    ASSERT_EQ(top.size(), 1u) << "the forged score stays out";
+    EXPECT_EQ(top[0].player, "ann");
+    EXPECT_EQ(top[0].score, 500) << "a worse verified score does not replace a better one";
+    EXPECT_EQ(store->totals().pending, 0);
+    EXPECT_FALSE(store->postState(9999));
+}
+
+namespace {
+// The schema of the stores before scores were verified, with a ranked score in it.
+constexpr const char* kOldSchema = R"sql(
+CREATE TABLE accounts (name TEXT PRIMARY KEY NOT NULL, password_hash TEXT NOT NULL, data BLOB NOT NULL);
+CREATE TABLE achievements (account TEXT NOT NULL, id TEXT NOT NULL, unlocked_at INTEGER NOT NULL, PRIMARY KEY (account, id));
+CREATE TABLE scores (board TEXT NOT NULL, account TEXT NOT NULL, score INTEGER NOT NULL, posted_at INTEGER NOT NULL,
+                     PRIMARY KEY (board, account));
+CREATE INDEX scores_by_rank ON scores (board, score DESC, posted_at, account);
+INSERT INTO accounts VALUES ('old', 'hash', '1');
+INSERT INTO scores VALUES ('B', 'old', 31337, 5);
+)sql";
+}  // namespace
+
+TEST_P(Accounts, AStoreFromBeforeVerifiedScoresKeepsItsScoresOnRecordButRanksNone) {
+    std::unique_ptr<ServerStore> upgraded;
+    servertest::TempFolder folder;
+    std::unique_ptr<servertest::PostgresDatabase> database;
+    std::function<std::unique_ptr<ServerStore>()> open;
+    if (GetParam() == "postgres") {
+        database = std::make_unique<servertest::PostgresDatabase>();
+        PGconn* c = PQconnectdb(database->conninfo().c_str());
+        PGresult* r = PQexec(c, std::string(kOldSchema).replace(std::string(kOldSchema).find("BLOB"), 4, "BYTEA").c_str());
+        ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQresultErrorMessage(r);
+        PQclear(r);
+        PQfinish(c);
+        open = [&] { return std::make_unique<PostgresStore>(database->conninfo()); };
+    } else {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((folder.path / "old.sqlite3").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, kOldSchema, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        open = [&] { return std::make_unique<SqliteStore>(folder.path / "old.sqlite3"); };
+    }
+    upgraded = open();
+    EXPECT_TRUE(upgraded->topScores("B", 10).empty()) << "a score never verified is not shown";
+    EXPECT_FALSE(upgraded->rankOf("B", "old"));
+    const auto kept = upgraded->postState(1);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->state, "unverified");
+    EXPECT_EQ(upgraded->findAccount("old")->data, "1") << "accounts come through whole";
+    EXPECT_EQ(upgraded->pendingIds(0, 10).size(), 0u) << "an old score has no replay to verify";
+
+    // The upgrade happens once: a verified score ranked after it survives the next start.
+    ASSERT_TRUE(upgraded->postScore("old", "B", 12, 6));
+    upgraded.reset();
+    upgraded = open();
+    EXPECT_EQ(upgraded->rankOf("B", "old")->score, 12);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Accounts, ::testing::Values("sqlite", "postgres"),

@@ -12,11 +12,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "server/FormCodec.h"
 #include "server/HordeServer.h"
+#include "tests/support/ReplayVerifierDouble.h"
 #include "server/SqliteStore.h"
 
 using namespace server;
@@ -52,7 +54,7 @@ protected:
         store = std::make_unique<SqliteStore>(folder / "server.sqlite3");
         accounts = std::make_unique<AccountService>(*store, PasswordHasher(PasswordHasher::minimum()),
                                                     AccountService::Settings{"game", "gamepass"});
-        http = std::make_unique<HordeServer>(*store, *accounts);
+        http = std::make_unique<HordeServer>(*store, *accounts, testsupport::fakeVerifier(), HordeServer::Settings{});
         port = http->bind("127.0.0.1", 0);
         ASSERT_GT(port, 0);
         thread = std::thread([this] { http->run(); });
@@ -71,9 +73,13 @@ protected:
         auto r = client.Post(path.c_str(), body, "application/x-www-form-urlencoded");
         return r ? percentDecode(r->body, false) : "<no reply>";
     }
-    void play(const std::string& user, long long score, const char* achievement) {
+    /// Registers `user` and posts `score` with a replay that gives `replayed`.
+    void play(const std::string& user, long long score, const char* achievement, std::optional<long long> replayed = {}) {
         ASSERT_EQ(post("/RegisterUser", user, ""), "Success") << user;
-        ASSERT_EQ(post("/api/score", user, "&leaderboard=WorldLeaderBoard&score=" + std::to_string(score)), R"({"ok":true})");
+        const std::string reply = post("/api/score", user, "&leaderboard=WorldLeaderBoard&score=" + std::to_string(score) +
+                                                               "&replay=" + testsupport::base64(testsupport::fakeReplay(replayed.value_or(score))) +
+                                                               "&content=" + testsupport::kTestContent);
+        ASSERT_EQ(reply.rfind(R"({"ok":true,"status":"pending")", 0), 0u) << reply;
         if (achievement) {
             ASSERT_EQ(post("/api/unlock", user, std::string("&achievement=") + achievement), R"({"ok":true})");
         }
@@ -106,6 +112,9 @@ TEST_F(LeaderboardBrowser, ChromiumShowsTheRanksAndTheNamesAsText) {
     play("bob", 9'000'000'000LL, "Freebee");
     play("<img src=x onerror=alert(1)>", 700, "Freebee");
     play("anna & co", 500, "DressUp");
+    play("cheat", 99'999'999'999LL, nullptr, 5);   // a forged score: its replay gives 5
+    http->verification()->drain();
+    ASSERT_GT(store->addPendingScore("bob", "WorldLeaderBoard", 9'100'000'000LL, testsupport::fakeReplay(1), 9), 0);
 
     const std::string dom = dumpDom(chromium, "http://127.0.0.1:" + std::to_string(port) + "/");
     ASSERT_NE(dom.find("<table id=\"top\">"), std::string::npos) << "no leaderboard in what the browser built:\n" << dom;
@@ -122,6 +131,9 @@ TEST_F(LeaderboardBrowser, ChromiumShowsTheRanksAndTheNamesAsText) {
         at = found + row.size();
     }
     EXPECT_EQ(dom.find("<img"), std::string::npos) << "a name became markup";
+    EXPECT_EQ(dom.find("cheat"), std::string::npos) << "a rejected score is not shown";
+    EXPECT_EQ(dom.find("9100000000"), std::string::npos) << "a pending score is not shown";
+    EXPECT_NE(dom.find("1 score is waiting for verification."), std::string::npos) << dom;
     EXPECT_NE(dom.find(R"(<tr><td>Freebee</td><td class="n">2</td></tr>)"), std::string::npos) << dom;
     EXPECT_NE(dom.find(R"(<tr><td>DressUp</td><td class="n">1</td></tr>)"), std::string::npos) << dom;
 }
