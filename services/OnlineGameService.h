@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,13 @@ namespace services {
 // outbox survives restarts and is sent once someone is signed in and the server answers. The server
 // keeps an unlock once however often it comes, and the best score of each player.
 //
+// A score goes with the replay of the run that made it (from the replay source the program sets), since
+// the server shows a score only once its replay, re-simulated there, gives exactly that score. Without a
+// source, or with an empty or oversized replay, a score is kept offline only. Only the best waiting score
+// of a board is kept in the outbox, so offline play does not pile up replays. A score the server refuses
+// for good (malformed, other content, too large) is dropped with a warning; a busy server is asked again
+// later.
+//
 // Signed in means: a remembered login that the server accepted at its last check. The check runs at start
 // and whenever the remembered name changes; `IsPlayerSignedIn` answers at once from the last known state
 // and, asked every frame, also hands finished sends back and starts the next. Main thread only (the
@@ -29,6 +38,12 @@ public:
     void UnlockAchievement(std::string_view id) override;
     void PostScore(std::string_view leaderboard, std::int64_t score) override;
     bool IsPlayerSignedIn() override;
+
+    /// The recording of the run being played, asked for at every `PostScore`, and the hash of the content
+    /// the game runs (what replays carry). An empty function: scores are not sent.
+    void setReplaySource(std::function<std::vector<std::uint8_t>()> recording, std::string contentHash);
+    /// Longest replay sent with a score [bytes]; as horde-server's default limit.
+    static constexpr std::size_t kMaxReplayBytes = 2u << 20;
 
     /// Takes finished sends and starts waiting ones; done by every call above. For tests and shutdown.
     void pump();

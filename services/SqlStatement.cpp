@@ -47,6 +47,13 @@ void SqlStatement::bind(int i, std::int64_t value) {
     if (bindResult_ == SQLITE_OK) bindResult_ = rc;
 }
 
+void SqlStatement::bindBytes(int i, std::span<const std::uint8_t> bytes) {
+    if (stmt_ == nullptr) return;
+    static const std::uint8_t none = 0;
+    const int rc = sqlite3_bind_blob64(stmt_, i, bytes.empty() ? &none : bytes.data(), bytes.size(), SQLITE_STATIC);
+    if (bindResult_ == SQLITE_OK) bindResult_ = rc;
+}
+
 int SqlStatement::step() {
     if (stmt_ == nullptr) return prepareResult_ != SQLITE_OK ? prepareResult_ : SQLITE_ERROR;
     if (bindResult_ != SQLITE_OK) return bindResult_;
@@ -59,6 +66,12 @@ std::string SqlStatement::text(int column) const {
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     if (data == nullptr) return {};
     return std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
+std::vector<std::uint8_t> SqlStatement::bytes(int column) const {
+    const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
+    if (data == nullptr) return {};
+    return std::vector<std::uint8_t>(data, data + sqlite3_column_bytes(stmt_, column));
 }
 
 void SqlStatement::reset() {

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <span>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -32,10 +34,14 @@ public:
     /// text is not copied: it must last until the step.
     void bind(int i, std::string_view text);
     void bind(int i, std::int64_t value);
+    /// Binds bytes as a blob (an empty span stays an empty blob); not copied, as for a text.
+    void bindBytes(int i, std::span<const std::uint8_t> bytes);
     /// SQLITE_ROW, SQLITE_DONE or an error code.
     int step();
     std::int64_t integer(int column) const;
     std::string text(int column) const;
+    /// A blob (or text) column's bytes; empty for NULL.
+    std::vector<std::uint8_t> bytes(int column) const;
     /// Clears the bindings and the last step, for the next use; keeps the preparation.
     void reset();
 

@@ -58,6 +58,11 @@ bool readConfig(const std::filesystem::path& file, std::string& listen, ServerOp
             else if (key == "trust-forwarded-for") o.http.trustForwardedFor = value.get<bool>();
             else if (key == "hash-iterations") o.hashCost.iterations = value.get<std::uint64_t>();
             else if (key == "hash-memory-kib") o.hashCost.memoryBytes = value.get<std::size_t>() * 1024;
+            else if (key == "content") { std::string d; text(d); o.contentDir = d; }
+            else if (key == "max-body-bytes") o.http.maxBodyBytes = value.get<std::size_t>();
+            else if (key == "max-replay-bytes") o.http.maxReplayBytes = value.get<std::size_t>();
+            else if (key == "verify-workers") o.http.verification.workers = value.get<int>();
+            else if (key == "verify-queue") o.http.verification.queueLimit = value.get<std::size_t>();
             else throw std::invalid_argument("unknown key " + key);
         } catch (const std::exception& e) {
             error = file.string() + ": " + e.what();
@@ -78,7 +83,8 @@ bool parseServerOptions(int argc, char** argv, ServerOptions& o, int& exitCode) 
     std::string config, data;
     std::string hashPreset;
     app.add_option("--config", config, "JSON file with the settings below (keys: listen, data, postgres, database-id, "
-                                       "database-pass, trust-forwarded-for, hash-iterations, hash-memory-kib)");
+                                       "database-pass, trust-forwarded-for, hash-iterations, hash-memory-kib, content, "
+                                       "max-body-bytes, max-replay-bytes, verify-workers, verify-queue)");
     app.add_option("--listen", listen, "ADDR:PORT to serve on (port 0: any free port; default 127.0.0.1:8080)");
     app.add_option("--data", data, "folder of the SQLite store (default ./horde-server-data)");
     app.add_option("--postgres", o.postgres, "libpq connection string (e.g. \"host=db dbname=horde user=horde\"); "
@@ -87,6 +93,19 @@ bool parseServerOptions(int argc, char** argv, ServerOptions& o, int& exitCode) 
     app.add_option("--database-pass", o.databasePass, "the game's database password (required)");
     app.add_flag("--trust-forwarded-for", o.http.trustForwardedFor,
                  "take client addresses from X-Forwarded-For (only behind a reverse proxy)");
+    std::string content;
+    app.add_option("--content", content, "content folder that posted replays are re-simulated with; scores are shown only "
+                                         "when their replay gives them (default: the content installed with the game)");
+    app.add_option("--max-body-bytes", o.http.maxBodyBytes, "largest request body other than a score's (default 262144)")
+        ->check(CLI::Range(std::size_t{1024}, std::size_t{64} << 20));
+    app.add_option("--max-replay-bytes", o.http.maxReplayBytes, "largest replay posted with a score (default 2097152)")
+        ->check(CLI::Range(std::size_t{1024}, std::size_t{256} << 20));
+    app.add_option("--verify-workers", o.http.verification.workers,
+                   "threads re-simulating replays (default 0: half the cores)")
+        ->check(CLI::Range(0, 1024));
+    app.add_option("--verify-queue", o.http.verification.queueLimit,
+                   "scores waiting for verification beyond which posts are answered busy (default 64)")
+        ->check(CLI::Range(std::size_t{1}, std::size_t{100000}));
     app.add_option("--password-hash", hashPreset, "argon2id cost: owasp (default) or minimum (tests only)")
         ->check(CLI::IsMember({"owasp", "minimum"}));
     try {
@@ -111,10 +130,16 @@ bool parseServerOptions(int argc, char** argv, ServerOptions& o, int& exitCode) 
         if (app.count("--postgres") == 0) o.postgres = fromFile.postgres;
         if (app.count("--trust-forwarded-for") == 0) o.http.trustForwardedFor = fromFile.http.trustForwardedFor;
         o.hashCost = fromFile.hashCost;
+        if (content.empty()) o.contentDir = fromFile.contentDir;
+        if (app.count("--max-body-bytes") == 0) o.http.maxBodyBytes = fromFile.http.maxBodyBytes;
+        if (app.count("--max-replay-bytes") == 0) o.http.maxReplayBytes = fromFile.http.maxReplayBytes;
+        if (app.count("--verify-workers") == 0) o.http.verification.workers = fromFile.http.verification.workers;
+        if (app.count("--verify-queue") == 0) o.http.verification.queueLimit = fromFile.http.verification.queueLimit;
         if (data.empty()) o.dataDir = fromFile.dataDir;
         if (listenGiven) listen = listenFlag;
     }
     if (!data.empty()) o.dataDir = data;
+    if (!content.empty()) o.contentDir = content;
     if (hashPreset == "minimum") o.hashCost = PasswordHasher::minimum();
     if (!splitListen(listen, o.host, o.port)) {
         std::cerr << "horde-server: --listen wants ADDR:PORT, got \"" << listen << "\"\n";

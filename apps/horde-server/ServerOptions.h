@@ -16,7 +16,8 @@ struct ServerOptions {
     std::string databaseId;
     std::string databasePass;
     PasswordHasher::Cost hashCost;
-    HordeServer::Settings http;
+    HordeServer::Settings http;    ///< Body and replay limits, the verification pool's workers and queue.
+    std::filesystem::path contentDir;   ///< The content replays are re-simulated with; empty: the installed one.
 };
 
 /// Fills `options` from the command line. False when the program should end at once with `exitCode`

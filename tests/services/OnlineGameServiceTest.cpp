@@ -11,6 +11,7 @@
 #include "services/OnlineGameService.h"
 #include "services/PreferenceKeys.h"
 #include "services/PreferenceStore.h"
+#include "tests/support/ReplayVerifierDouble.h"
 #include "tests/support/TempFolder.h"
 
 using namespace std::chrono_literals;
@@ -38,7 +39,7 @@ public:
     explicit Server(const std::filesystem::path& folder) : store_(folder / "server.sqlite3") {}
     ~Server() { stop(); }
     int start(int port = 0) {
-        http_ = std::make_unique<server::HordeServer>(store_, accounts_);
+        http_ = std::make_unique<server::HordeServer>(store_, accounts_, testsupport::fakeVerifier(), server::HordeServer::Settings{});
         port_ = http_->bind("127.0.0.1", port);
         thread_ = std::thread([this] { http_->run(); });
         return port_;
@@ -50,6 +51,8 @@ public:
         http_.reset();
     }
     server::SqliteStore& store() { return store_; }
+    /// Waits until every score taken has its verdict.
+    void verified() { http_->verification()->drain(); }
 
 private:
     server::SqliteStore store_;
@@ -83,6 +86,14 @@ struct OnlineGame : ::testing::Test {
         s.requestTimeout = 2000ms;
         return s;
     }
+    /// The game's recorder as the test sets it: the run's replay gives `replayed`.
+    static void records(services::OnlineGameService& game, const long long& replayed,
+                        std::string content = testsupport::kTestContent) {
+        game.setReplaySource([&replayed] {
+            const std::string r = testsupport::fakeReplay(replayed);
+            return std::vector<std::uint8_t>(r.begin(), r.end());
+        }, std::move(content));
+    }
     void remember(const std::string& name, const std::string& password) {
         services::PreferenceStore::instance().setString(services::keys::Username, name);
         credentials.setPassword("PASSWORD", password);
@@ -103,6 +114,8 @@ struct OnlineGame : ::testing::Test {
 
 TEST_F(OnlineGame, WithoutARememberedLoginNothingIsSentAndTheOutboxWaits) {
     services::OnlineGameService game(settings());
+    const long long run = 120;
+    records(game, run);
     game.UnlockAchievement("Freebee");
     game.PostScore("WorldLeaderBoard", 120);
     EXPECT_FALSE(frames(game, [&] { return game.IsPlayerSignedIn(); }, 200));
@@ -115,10 +128,13 @@ TEST_F(OnlineGame, ARememberedLoginSignsInAndTheQueueReachesTheServerOnce) {
     remember("anna", "secret");
     services::OnlineGameService game(settings());
     ASSERT_TRUE(frames(game, [&] { return game.IsPlayerSignedIn(); }));
+    const long long run = 5'000'000'000LL;
+    records(game, run);
     game.UnlockAchievement("Freebee");
     game.UnlockAchievement("Freebee");
     game.PostScore("WorldLeaderBoard", 5'000'000'000LL);
     ASSERT_TRUE(frames(game, [&] { return game.pending() == 0; }));
+    server->verified();
     EXPECT_EQ(server->store().achievements("anna").size(), 1u);
     EXPECT_EQ(server->store().rankOf("WorldLeaderBoard", "anna")->score, 5'000'000'000LL);
 }
@@ -136,8 +152,10 @@ TEST_F(OnlineGame, AWrongRememberedPasswordIsNotSignedInAndNotTriedAgainAndAgain
 TEST_F(OnlineGame, WhatWasQueuedOfflineIsSentAfterARestartOnceTheServerAnswers) {
     remember("anna", "secret");
     server->stop();
+    const long long run = 77;
     {
         services::OnlineGameService game(settings());
+        records(game, run);
         game.UnlockAchievement("DressUp");
         game.PostScore("WorldLeaderBoard", 77);
         frames(game, [] { return false; }, 200);   // a while without a server
@@ -146,6 +164,74 @@ TEST_F(OnlineGame, WhatWasQueuedOfflineIsSentAfterARestartOnceTheServerAnswers) 
     ASSERT_EQ(server->start(port), port);
     services::OnlineGameService restarted(settings());
     ASSERT_TRUE(frames(restarted, [&] { return restarted.pending() == 0; }));
+    server->verified();
     EXPECT_EQ(server->store().achievements("anna").size(), 1u);
-    EXPECT_EQ(server->store().rankOf("WorldLeaderBoard", "anna")->score, 77);
+    EXPECT_EQ(server->store().rankOf("WorldLeaderBoard", "anna")->score, 77) << "the replay was kept across the restart";
+}
+
+TEST_F(OnlineGame, AScoreIsRankedOnlyWhenItsReplayGivesItAndRefusalsLeaveTheOutbox) {
+    remember("anna", "secret");
+    services::OnlineGameService game(settings());
+    long long run = 300;
+    records(game, run);
+    ASSERT_TRUE(frames(game, [&] { return game.IsPlayerSignedIn(); }));
+    game.PostScore("WorldLeaderBoard", 450);   // a number the run did not reach
+    ASSERT_TRUE(frames(game, [&] { return game.pending() == 0; })) << "taken by the server, which decides later";
+    server->verified();
+    EXPECT_FALSE(server->store().rankOf("WorldLeaderBoard", "anna")) << "a forged score is not ranked";
+
+    records(game, run, "content-of-an-older-game");
+    game.PostScore("WorldLeaderBoard", 300);
+    ASSERT_TRUE(frames(game, [&] { return game.pending() == 0; })) << "other content is refused for good, so dropped";
+    server->verified();
+    EXPECT_FALSE(server->store().rankOf("WorldLeaderBoard", "anna"));
+
+    records(game, run);
+    game.PostScore("WorldLeaderBoard", 300);
+    ASSERT_TRUE(frames(game, [&] { return game.pending() == 0; }));
+    server->verified();
+    EXPECT_EQ(server->store().rankOf("WorldLeaderBoard", "anna")->score, 300);
+
+    // No recording, or one over the limit: the score stays here only.
+    run = 400;
+    game.setReplaySource({}, testsupport::kTestContent);
+    game.PostScore("WorldLeaderBoard", 400);
+    game.setReplaySource([] { return std::vector<std::uint8_t>(services::OnlineGameService::kMaxReplayBytes + 1, 1); },
+                         testsupport::kTestContent);
+    game.PostScore("WorldLeaderBoard", 500);
+    EXPECT_EQ(game.pending(), 0);
+    EXPECT_EQ(game.bestScore("WorldLeaderBoard"), 500) << "kept as the offline service keeps it";
+}
+
+TEST_F(OnlineGame, OfflineOnlyTheBestWaitingScoreOfABoardKeepsItsReplay) {
+    services::OnlineGameService game(settings());   // no remembered login: nothing leaves
+    long long run = 0;
+    records(game, run);
+    for (long long score : {50, 80, 60, 80}) {
+        run = score;
+        game.PostScore("WorldLeaderBoard", score);
+    }
+    run = 10;
+    game.PostScore("OtherBoard", 10);
+    EXPECT_EQ(game.pending(), 2);
+    remember("anna", "secret");
+    ASSERT_TRUE(frames(game, [&] { return game.pending() == 0; }));
+    server->verified();
+    EXPECT_EQ(server->store().rankOf("WorldLeaderBoard", "anna")->score, 80);
+    EXPECT_EQ(server->store().rankOf("OtherBoard", "anna")->score, 10);
+}
+
+TEST_F(OnlineGame, AnOutboxFromBeforeReplaysIsUpgradedAndItsScoresWithoutOneAreDropped) {
+    remember("anna", "secret");
+    auto& prefs = services::PreferenceStore::instance();
+    ASSERT_TRUE(prefs.execute("CREATE TABLE game_service_outbox (id INTEGER PRIMARY KEY, kind TEXT NOT NULL, "
+                              "name TEXT NOT NULL, score INTEGER NOT NULL); "
+                              "INSERT INTO game_service_outbox (kind, name, score) VALUES ('score', 'WorldLeaderBoard', 999), "
+                              "('unlock', 'Freebee', 0)"));
+    services::OnlineGameService game(settings());
+    EXPECT_EQ(game.pending(), 2);
+    ASSERT_TRUE(frames(game, [&] { return game.pending() == 0; }));
+    server->verified();
+    EXPECT_EQ(server->store().achievements("anna").size(), 1u);
+    EXPECT_FALSE(server->store().rankOf("WorldLeaderBoard", "anna")) << "a score without its replay is refused";
 }
