@@ -52,7 +52,8 @@ std::unique_ptr<AccountService> makeNetworkAccountService(services::AccountClien
     return std::make_unique<NetworkAccountService>(std::move(settings));
 }
 
-bool installOnlineServices(const std::filesystem::path& settingsFile, std::string& error) {
+bool installOnlineServices(const std::filesystem::path& settingsFile, std::string& error,
+                           std::function<std::vector<std::uint8_t>()> recording, std::string contentHash) {
     if (!services::Deployment::loaded() && !services::Deployment::load(settingsFile, error)) return false;
     const services::DeploymentSettings& d = services::Deployment::get();
     services::AccountClient::Settings settings;
@@ -68,6 +69,7 @@ bool installOnlineServices(const std::filesystem::path& settingsFile, std::strin
     AccountService::set(accounts.get());
     CredentialSink::set(&credentials);
     game = std::make_unique<services::OnlineGameService>(settings);
+    game->setReplaySource(std::move(recording), std::move(contentHash));
     services::GameService::set(game.get());
     boards = std::make_unique<services::LeaderboardClient>(settings);
     services::LeaderboardClient::set(boards.get());

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/SqliteStore.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TempFolder.h"
 
@@ -81,10 +82,10 @@ pref-get Costume1
                              "application/x-www-form-urlencoded");
         ASSERT_TRUE(r);
         EXPECT_NE(r->body, "1") << "the purchase sent the save string";
-        auto s = client.Post("/api/score", "databaseId=game&databasePass=pw&playerUser=zedplayer&playerPass=secret-9&leaderboard=WorldLeaderBoard&score=4321",
-                             "application/x-www-form-urlencoded");
-        ASSERT_TRUE(s);
-        EXPECT_EQ(s->status, 200);
+        // A verified score, written as the server's verification pool ranks one (posting a run's replay
+        // is the end-to-end test's).
+        server::SqliteStore store(dir / "server" / "horde-server.sqlite3");
+        ASSERT_TRUE(store.postScore("zedplayer", "WorldLeaderBoard", 4321, 1));
     }
 
     // Another machine: a fresh data folder, the same account.
