@@ -31,6 +31,7 @@ struct SimulateOptions {
     std::filesystem::path contentRoot;   ///< The content to simulate with; empty: level::gameContentRoot().
     std::size_t maxBytes = 4u << 20;     ///< Larger replays are refused unread.
     std::uint64_t maxFrames = 0;         ///< Longer replays are refused; 0: no limit.
+    bool echoLog = false;                ///< Also echo the simulated engine's log lines to stderr.
 };
 
 struct ReplayCheck {
