@@ -127,6 +127,7 @@ void Autopilot::start() {
     device.resetTelevisionTest();
 
     engine_->random().setSeed(options_.seed);
+    if (options_.prepare) options_.prepare(*engine_);
     LevelBinding::watchScenes(*engine_);
     runLevel_ = options_.level;
     const std::string scene = options_.fromMenu ? std::string("Menu") : levelScene(options_.level);

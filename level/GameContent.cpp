@@ -69,14 +69,32 @@ std::string gameContentMissing() {
 }
 
 bool installGameContent(engine::Engine& engine, std::string& error) {
-    registerEngineTypes();
-    registerLevelTypes(engine::TypeRegistry::global());
-    registerFrontendTypes(engine::TypeRegistry::global());
-    registerAccountTypes(engine::TypeRegistry::global());
     const std::filesystem::path root = gameContentRoot();
     if (root.empty()) {
+        registerEngineTypes();
         error = gameContentMissing();
         return false;
+    }
+    return installGameContent(engine, root, error);
+}
+
+bool installGameContent(engine::Engine& engine, const std::filesystem::path& root, std::string& error) {
+    registerEngineTypes();
+    // The type registry and the deployment settings are the process's: engines on several threads (replays
+    // verified side by side) fill them once, one at a time.
+    static std::mutex processWide;
+    std::string deployment;
+    bool deploymentOk = true;
+    {
+        std::lock_guard<std::mutex> lock(processWide);
+        static bool registered = false;
+        if (!registered) {
+            registerLevelTypes(engine::TypeRegistry::global());
+            registerFrontendTypes(engine::TypeRegistry::global());
+            registerAccountTypes(engine::TypeRegistry::global());
+            registered = true;
+        }
+        deploymentOk = services::Deployment::load(root / "deployment.json", deployment);
     }
     engine::AssetRegistry& assets = engine::AssetRegistry::of(engine);
     assets.setContentRoot(root);
@@ -84,8 +102,6 @@ bool installGameContent(engine::Engine& engine, std::string& error) {
     // A broken animator file leaves the others and the deployment settings in place; both faults are told.
     std::string animators;
     const bool animatorsOk = engine::loadAnimatorControllers(assets, assets.contentRoot() / "animators", animators);
-    std::string deployment;
-    const bool deploymentOk = services::Deployment::load(assets.contentRoot() / "deployment.json", deployment);
     error = animators + (animators.empty() || deployment.empty() ? "" : "\n") + deployment;
     return animatorsOk && deploymentOk;
 }

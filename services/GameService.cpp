@@ -46,10 +46,17 @@ PreferenceStore* records() {
 
 }  // namespace
 
+namespace {
+thread_local GameService* g_threadService = nullptr;
+}  // namespace
+
 GameService& GameService::get() {
     static OfflineGameService offline;
+    if (g_threadService) return *g_threadService;
     return chosen ? *chosen : offline;
 }
+
+void GameService::useOnThisThread(GameService* service) { g_threadService = service; }
 
 void GameService::set(GameService* service) { chosen = service; }
 

@@ -500,11 +500,18 @@ std::unique_ptr<PreferenceStore>& sharedStore() {
 }
 }  // namespace
 
+namespace {
+thread_local PreferenceStore* g_threadStore = nullptr;
+}  // namespace
+
 PreferenceStore& PreferenceStore::instance() {
+    if (g_threadStore) return *g_threadStore;
     std::unique_ptr<PreferenceStore>& store = sharedStore();
     if (!store) store = std::make_unique<PreferenceStore>();
     return *store;
 }
+
+void PreferenceStore::useOnThisThread(PreferenceStore* store) { g_threadStore = store; }
 
 void PreferenceStore::reset(std::optional<fs::path> file) {
     std::unique_ptr<PreferenceStore>& store = sharedStore();

@@ -9,7 +9,7 @@
 namespace engine {
 
 std::vector<EventSystem*>& EventSystem::instances() {
-    static std::vector<EventSystem*> list;
+    thread_local std::vector<EventSystem*> list;   // per thread, like the engine
     return list;
 }
 

@@ -8,7 +8,7 @@ namespace engine {
 
 namespace {
 std::vector<Selectable*>& activeList() {
-    static std::vector<Selectable*> list;
+    thread_local std::vector<Selectable*> list;   // per thread, like the engine
     return list;
 }
 }  // namespace
