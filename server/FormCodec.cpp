@@ -66,6 +66,12 @@ Form Form::parse(std::string_view body) {
     return form;
 }
 
+Form Form::of(std::vector<std::pair<std::string, std::string>> fields) {
+    Form form;
+    form.fields_ = std::move(fields);
+    return form;
+}
+
 std::optional<std::string> Form::get(std::string_view name) const {
     for (const auto& [k, v] : fields_)
         if (k == name) return v;

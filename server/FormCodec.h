@@ -15,6 +15,8 @@ class Form {
 public:
     /// Decodes `body`; never fails.
     static Form parse(std::string_view body);
+    /// Fields already decoded (the parts of a multipart body), in their order.
+    static Form of(std::vector<std::pair<std::string, std::string>> fields);
     /// The decoded value of `name`; none when the field is absent.
     std::optional<std::string> get(std::string_view name) const;
     const std::vector<std::pair<std::string, std::string>>& fields() const { return fields_; }

@@ -74,7 +74,13 @@ struct HordeServer::Impl {
     }
 
     void score(const httplib::Request& req, httplib::Response& res) {
-        const Form form = Form::parse(req.body);
+        // The game sends a score as multipart/form-data with the replay's bytes as a part; a url-encoded
+        // form (which the HTTP library takes only up to 8 KiB) carries the replay as base64.
+        const bool multipart = req.is_multipart_form_data();
+        std::vector<std::pair<std::string, std::string>> parts;
+        if (multipart)
+            for (const auto& [name, part] : req.files) parts.emplace_back(name, part.content);
+        const Form form = multipart ? Form::of(std::move(parts)) : Form::parse(req.body);
         std::string user;
         if (!authorised(req, res, form, user)) return;
         const std::string board = form.get("leaderboard").value_or("");
@@ -94,14 +100,21 @@ struct HordeServer::Impl {
             res.set_header("Retry-After", std::to_string(settings.busyRetryAfter.count()));
             return refuse(503, "busy", "this server verifies no replays, so it takes no scores");
         }
-        const std::optional<std::string> encoded = form.get("replay");
-        if (!encoded || encoded->empty()) return refuse(400, "replay", "a score needs the replay of its run");
-        if (encoded->size() > base64Length(settings.maxReplayBytes))
+        const std::optional<std::string> sent = form.get("replay");
+        if (!sent || sent->empty()) return refuse(400, "replay", "a score needs the replay of its run");
+        if (sent->size() > (multipart ? settings.maxReplayBytes : base64Length(settings.maxReplayBytes)))
             return refuse(413, "replay too large", "replays are limited to " + std::to_string(settings.maxReplayBytes) + " bytes",
                           {{"limit", settings.maxReplayBytes}});
-        const std::optional<std::string> replay = fromBase64(*encoded);
+        const std::optional<std::string> replay = multipart ? sent : fromBase64(*sent);
         if (!replay) return refuse(400, "replay", "the replay is not URL-safe base64 without padding");
-        const std::string content = form.get("content").value_or("");
+        // The replay's own header says best what it was recorded with; the client's word serves otherwise.
+        std::string content = form.get("content").value_or("");
+        if (const auto& read = pool->verifier().contentOf) {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(replay->data());
+            const std::optional<std::string> carried = read(std::span<const std::uint8_t>(bytes, replay->size()));
+            if (!carried) return refuse(400, "replay", "the replay is malformed: its header cannot be read");
+            content = *carried;
+        }
         const std::string& ours = pool->verifier().contentHash;
         if (content != ours)
             return refuse(409, "content",

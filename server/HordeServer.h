@@ -18,8 +18,10 @@ namespace server {
 //        fields of the protocol
 //   GET  /api/achievements?player=NAME   GET /api/leaderboard?board=B&limit=N&player=NAME   JSON
 //   GET  /   the leaderboard page;   GET /health   "ok" while the store answers
-// A posted score carries the run's replay (URL-safe base64 without padding) and the hash of the content it
-// was recorded with. It is kept pending and queued for the verification pool; the leaderboard, its JSON
+// A posted score carries the run's replay and the hash of the content it was recorded with (which the
+// replay's own header, when the verifier can read it, overrides): as multipart/form-data with the replay's
+// bytes as the part "replay" (what the game sends), or as a url-encoded form with the replay in URL-safe
+// base64 without padding (the HTTP library takes such forms only up to 8 KiB). It is kept pending and queued for the verification pool; the leaderboard, its JSON
 // and the page show it only once its replay, re-simulated here, gives exactly that score. Replies to
 // /api/score (JSON, "ok" first):
 //   202 {"ok":true,"status":"pending","id":N}     queued for verification

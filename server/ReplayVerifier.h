@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -25,6 +26,9 @@ struct ReplayVerifier {
 
     std::string contentHash;        ///< The content's hash as replays carry it; posts of another are refused.
     std::function<Result(std::span<const std::uint8_t>)> simulate;
+    /// The content hash a replay carries, read from its header without running it; none when the header
+    /// cannot be read. Unset: the server goes by the hash the client names beside the replay.
+    std::function<std::optional<std::string>(std::span<const std::uint8_t>)> contentOf;
 };
 
 }  // namespace server

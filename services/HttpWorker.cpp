@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -46,6 +47,8 @@ struct HttpWorker::Impl {
         std::string body;
         bool isPost = true;
         std::function<void(Result)> done;
+        Fields parts;            ///< For a multipart post: its parts (then `body` is unused).
+        bool multipart = false;
     };
 
     std::chrono::milliseconds connectTimeout, requestTimeout;
@@ -86,7 +89,21 @@ struct HttpWorker::Impl {
         curl_easy_setopt(curl, CURLOPT_TCP_NODELAY, 1L);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(requestTimeout.count()));
-        if (job.isPost) {
+        // Owned here for the transfer: freed on every path out.
+        std::unique_ptr<curl_mime, decltype(&curl_mime_free)> mime(nullptr, curl_mime_free);
+        std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, curl_slist_free_all);
+        if (job.multipart) {
+            mime.reset(curl_mime_init(curl));
+            for (const auto& [name, value] : job.parts) {
+                curl_mimepart* part = curl_mime_addpart(mime.get());
+                curl_mime_name(part, name.c_str());
+                curl_mime_data(part, value.data(), value.size());
+            }
+            curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime.get());
+            // No "Expect: 100-continue" round trip before a large body: the server answers it at once anyway.
+            headers.reset(curl_slist_append(nullptr, "Expect:"));
+            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+        } else if (job.isPost) {
             curl_easy_setopt(curl, CURLOPT_POSTFIELDS, job.body.c_str());
             curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(job.body.size()));
         } else {
@@ -167,6 +184,18 @@ void HttpWorker::post(const std::string& url, const Fields& fields, std::functio
     enqueue(url, fields, true, std::move(done));
 }
 
+void HttpWorker::postParts(const std::string& url, const Fields& fields, std::function<void(Result)> done) {
+    if (!addressAllowed(url)) {
+        done({});
+        return;
+    }
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->queue.push_back(Impl::Job{url, {}, true, std::move(done), fields, true});
+    }
+    impl_->wake.notify_one();
+}
+
 void HttpWorker::get(const std::string& url, const Fields& query, std::function<void(Result)> done) {
     enqueue(url, query, false, std::move(done));
 }
@@ -187,8 +216,8 @@ void HttpWorker::enqueue(const std::string& url, const Fields& fields, bool isPo
     }
     {
         std::lock_guard lock(impl_->mutex);
-        if (isPost) impl_->queue.push_back(Impl::Job{url, std::move(body), true, std::move(done)});
-        else impl_->queue.push_back(Impl::Job{body.empty() ? url : url + '?' + body, {}, false, std::move(done)});
+        if (isPost) impl_->queue.push_back(Impl::Job{url, std::move(body), true, std::move(done), {}, false});
+        else impl_->queue.push_back(Impl::Job{body.empty() ? url : url + '?' + body, {}, false, std::move(done), {}, false});
     }
     impl_->wake.notify_one();
 }

@@ -34,6 +34,9 @@ public:
     void post(const std::string& url, const Fields& fields, std::function<void(Result)> done);
     /// The same, with the result as a future.
     std::future<Result> post(const std::string& url, const Fields& fields);
+    /// Posts `fields` as multipart/form-data, one part each, their values sent as they are (any bytes, no
+    /// escaping: for binary values such as a replay); otherwise as `post`.
+    void postParts(const std::string& url, const Fields& fields, std::function<void(Result)> done);
     /// A GET of `url` with `query` (URL-escaped here, in their order) as its query string; otherwise as
     /// `post`.
     void get(const std::string& url, const Fields& query, std::function<void(Result)> done);

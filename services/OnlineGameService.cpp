@@ -1,7 +1,6 @@
 #include "services/OnlineGameService.h"
 
 #include <nlohmann/json.hpp>
-#include <sodium.h>
 #include <sqlite3.h>
 
 #include <mutex>
@@ -42,13 +41,6 @@ constexpr const char* kCount = "SELECT COUNT(*) FROM game_service_outbox";
 constexpr int kLookEvery = 60;
 /// Calls before a busy server (its verification queue full) is asked again: about half a minute.
 constexpr int kBusyWait = 30 * 60;
-
-std::string base64(const std::vector<std::uint8_t>& bytes) {
-    std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
-    sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING);
-    out.resize(out.size() - 1);   // the terminating zero
-    return out;
-}
 
 /// The reason in a refusal's JSON ("message", else "error"), else the body as it came.
 std::string refusalReason(const std::string& body) {
@@ -160,13 +152,17 @@ struct OnlineGameService::Impl {
                 SqlStatement replay = store.statement(kReplayOf);
                 replay.bind(1, id);
                 if (replay.step() == SQLITE_ROW) {
-                    fields.emplace_back("replay", base64(replay.bytes(0)));
+                    const std::vector<std::uint8_t> bytes = replay.bytes(0);
+                    fields.emplace_back("replay", std::string(bytes.begin(), bytes.end()));
                     fields.emplace_back("content", replay.text(1));
                 }
             }
             inFlight.insert(id);
             const std::string who = user;
-            http.post(base + path, fields, [this, id, who](HttpWorker::Result r) { report({Finished::Send, id, who, std::move(r)}); });
+            auto done = [this, id, who](HttpWorker::Result r) { report({Finished::Send, id, who, std::move(r)}); };
+            // A replay goes as its bytes in a multipart body, a third smaller than base64 in a form.
+            if (kind == "unlock") http.post(base + path, fields, std::move(done));
+            else http.postParts(base + path, fields, std::move(done));
         }
     }
 

@@ -17,7 +17,9 @@ inline constexpr const char* kTestContent = "content-of-the-test";
 inline std::string fakeReplay(long long score) { return "run:" + std::to_string(score); }
 
 inline server::ReplayVerifier fakeVerifier(std::string contentHash = kTestContent) {
-    return {std::move(contentHash), [](std::span<const std::uint8_t> bytes) {
+    server::ReplayVerifier v;
+    v.contentHash = std::move(contentHash);
+    v.simulate = [](std::span<const std::uint8_t> bytes) {
                 const std::string text(bytes.begin(), bytes.end());
                 if (text == "throw") throw std::runtime_error("the simulation broke");
                 server::ReplayVerifier::Result r;
@@ -32,7 +34,8 @@ inline server::ReplayVerifier fakeVerifier(std::string contentHash = kTestConten
                 r.score = score;
                 r.frames = 60;
                 return r;
-            }};
+            };
+    return v;
 }
 
 /// `bytes` as the game sends a replay: URL-safe base64 without padding.
