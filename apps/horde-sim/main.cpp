@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "account/OnlineServices.h"
+#include "engine/core/Engine.h"
+#include "replay/ReplayRun.h"
 #include "apps/horde-sim/BotCommand.h"
 #include "apps/horde-sim/RenderCommand.h"
 #include "apps/horde-sim/ReplayCommand.h"
@@ -90,7 +92,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The account screen and the game service reach horde-server from the deployment's settings.
-    if (std::string error; !account::installOnlineServices(settings, error)) {
+    // Scores go with the replay of the run that made them, from the recorder of the engine playing it.
+    auto recording = [] {
+        engine::Engine* e = engine::Engine::currentOrNull();
+        return e ? replay::currentRecording(*e) : std::vector<std::uint8_t>();
+    };
+    if (std::string error; !account::installOnlineServices(settings, error, recording, replay::contentHash(gameContentRoot()))) {
         std::cerr << "horde-sim: " << error << "\n";
         return 2;
     }

@@ -11,6 +11,8 @@
 #include <system_error>
 
 #include "account/OnlineServices.h"
+#include "engine/core/Engine.h"
+#include "replay/ReplayRun.h"
 #include "apps/horde/DesktopGame.h"
 #include "level/GameContent.h"
 #include "engine/data/SceneLoader.h"
@@ -114,7 +116,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The account screen and the game service reach horde-server from the deployment's settings.
-    if (std::string error; !account::installOnlineServices(settings, error)) {
+    // Scores go with the replay of the run that made them, from the recorder of the engine playing it.
+    auto recording = [] {
+        engine::Engine* e = engine::Engine::currentOrNull();
+        return e ? replay::currentRecording(*e) : std::vector<std::uint8_t>();
+    };
+    if (std::string error; !account::installOnlineServices(settings, error, recording, replay::contentHash(gameContentRoot()))) {
         std::cerr << "horde: " << error << "\n";
         return 2;
     }
