@@ -3,6 +3,9 @@
 //   - logins that pay a full argon2id hash at the server's cost (every login is to an account not yet in
 //     the credential cache), against the bound of cores / time of one hash;
 //   - get and set data of logged-in accounts, answered through the credential cache.
+//   - score verification: a recorded run of the autopilot (horde-sim bot --record) posted by many players
+//     at once and re-simulated by the verification pool with the game's engine and content: game seconds
+//     verified per wall second, per core and in all, and the replay's size per minute of play.
 // SQLite always; PostgreSQL too when HORDE_TEST_POSTGRES names a server (scripts/with-postgres).
 // Usage: server_bench [seconds per case, default 3]
 #include <httplib.h>
@@ -23,6 +26,10 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "level/GameContent.h"
+#include "replay/ReplayRun.h"
 #include "server/FormCodec.h"
 #include "server/HordeServer.h"
 #include "server/PostgresStore.h"
@@ -163,6 +170,112 @@ void run(const char* name, server::ServerStore& store, double seconds, double bo
     serving.join();
 }
 
+// The autopilot's run on Level1 with seed 1 to its death (wave 9, about four minutes of play), recorded.
+struct RecordedRun {
+    std::string bytes;
+    std::int64_t score = 0;
+    int wave = 0;
+    double gameSeconds = 0;
+};
+
+bool record(const std::filesystem::path& folder, RecordedRun& run) {
+    const std::filesystem::path file = folder / "run.hrpl";
+    std::filesystem::create_directories(folder / "home");
+    const std::string command = "XDG_DATA_HOME='" + (folder / "home").string() + "' '" + HORDE_SIM_BINARY +
+                                "' bot --seconds 900 --give-up 900 --seed 1 --after-death stop --record '" + file.string() +
+                                "' 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return false;
+    std::string line;
+    char buffer[65536];
+    while (fgets(buffer, sizeof buffer, p)) line = buffer;
+    if (pclose(p) != 0) return false;
+    const auto j = nlohmann::json::parse(line, nullptr, false);
+    if (!j.is_object() || !j.contains("score")) return false;
+    run.score = j["score"].get<std::int64_t>();
+    run.wave = j["wave"].get<int>();
+    run.gameSeconds = j["gameSeconds"].get<double>();
+    std::ifstream in(file, std::ios::binary);
+    run.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !run.bytes.empty();
+}
+
+server::ReplayVerifier gameVerifier() {
+    server::ReplayVerifier v;
+    const std::filesystem::path content = gameContentRoot();
+    v.contentHash = replay::contentHash(content);
+    v.simulate = [content](std::span<const std::uint8_t> bytes) {
+        replay::SimulateOptions options;
+        options.contentRoot = content;
+        const replay::ReplayCheck c = replay::simulate(bytes, options);
+        server::ReplayVerifier::Result r;
+        r.ok = c.ok;
+        r.error = c.error;
+        r.score = c.run.score;
+        r.gameTime = c.run.gameTime;
+        r.frames = c.run.frames;
+        return r;
+    };
+    return v;
+}
+
+/// Posts the run for `players` players at once and waits for the pool of `workers` to verify them all.
+void verification(server::ServerStore& store, const RecordedRun& run, int workers, int players) {
+    const server::PasswordHasher hasher(server::PasswordHasher::minimum());
+    const std::string hash = hasher.hash("secret");
+    for (int i = 0; i < players; ++i) store.createAccount("verify" + std::to_string(i), hash, "1");
+    server::AccountService accounts(store, hasher, server::AccountService::Settings{"game", "gamepass"});
+    server::HordeServer::Settings settings;
+    settings.verification.workers = workers;
+    settings.verification.queueLimit = static_cast<std::size_t>(players);
+    server::ReplayVerifier verifier = gameVerifier();
+    const std::string content = verifier.contentHash;
+
+    // One re-simulation on this thread alone first: the speed of one core with nothing else running.
+    const auto* data = reinterpret_cast<const std::uint8_t*>(run.bytes.data());
+    const auto oneStart = Clock::now();
+    const auto one = verifier.simulate(std::span<const std::uint8_t>(data, run.bytes.size()));
+    const double oneSeconds = std::chrono::duration<double>(Clock::now() - oneStart).count();
+
+    server::HordeServer http(store, accounts, std::move(verifier), settings);
+    const int port = http.bind("127.0.0.1", 0);
+    std::thread serving([&] { http.run(); });
+    std::atomic<int> accepted{0};
+    const auto start = Clock::now();
+    std::vector<std::thread> posters;
+    for (int t = 0; t < 4; ++t)
+        posters.emplace_back([&, t] {
+            httplib::Client c("127.0.0.1", port);
+            c.set_tcp_nodelay(true);
+            for (int i = t; i < players; i += 4) {
+                const httplib::MultipartFormDataItems items{
+                    {"databaseId", "game", "", ""}, {"databasePass", "gamepass", "", ""},
+                    {"playerUser", "verify" + std::to_string(i), "", ""}, {"playerPass", "secret", "", ""},
+                    {"leaderboard", "WorldLeaderBoard", "", ""}, {"score", std::to_string(run.score), "", ""},
+                    {"replay", run.bytes, "run.hrpl", "application/octet-stream"}, {"content", content, "", ""}};
+                auto r = c.Post("/api/score", items);
+                if (r && r->status == 202) ++accepted;
+            }
+        });
+    for (auto& p : posters) p.join();
+    http.verification()->drain();
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const auto counts = http.verification()->counts();
+    http.stop();
+    serving.join();
+
+    const double gameSeconds = run.gameSeconds * static_cast<double>(counts.verified);
+    std::printf("verify    replay of wave %d, %.1f game s, %zu bytes (%.1f KiB a minute of play)\n", run.wave, run.gameSeconds,
+                run.bytes.size(), static_cast<double>(run.bytes.size()) / 1024.0 / (run.gameSeconds / 60.0));
+    std::printf("verify    one core alone           %8.0f game s per wall s   (%s, score %lld)\n", run.gameSeconds / oneSeconds,
+                one.ok && one.score == run.score ? "verified" : "NOT VERIFIED", static_cast<long long>(one.score));
+    std::printf("verify    %2d workers, %3d posts    %8.0f game s per wall s   %6.1f per core   %6.2f scores/s   "
+                "accepted %d verified %llu rejected %llu\n", workers, players, gameSeconds / wall, gameSeconds / wall / workers,
+                static_cast<double>(counts.verified) / wall, accepted.load(), static_cast<unsigned long long>(counts.verified),
+                static_cast<unsigned long long>(counts.rejected));
+    std::fflush(stdout);
+}
+
 void admin(const std::string& conninfo, const std::string& sql) {
     PGconn* c = PQconnectdb(conninfo.c_str());
     PQclear(PQexec(c, sql.c_str()));
@@ -208,6 +321,16 @@ int main(int argc, char** argv) {
     {
         server::SqliteStore store(folder / "server.sqlite3");
         run("sqlite", store, seconds, bound);
+    }
+    {
+        RecordedRun recorded;
+        if (record(folder / "record", recorded)) {
+            server::SqliteStore store(folder / "verify.sqlite3");
+            const int workers = std::min(cores, 4);   // the machine is shared: a few cores, figures per core
+            verification(store, recorded, workers, 8 * workers);
+        } else {
+            std::printf("verify    not run: horde-sim could not record a run\n");
+        }
     }
     std::filesystem::remove_all(folder);
 
