@@ -123,8 +123,10 @@ std::string LeaderboardView::scoreLines(const services::LeaderboardClient::TopSc
 
 std::string LeaderboardView::playerLine(const services::LeaderboardClient::TopScores& reply, const std::string& player) {
     if (player.empty()) return "";
-    if (!reply.mine) return player + ": no score yet";
-    return "Your rank: " + rankLine(*reply.mine);
+    // A better score waits while the server re-runs its replay; it counts only once that gives it.
+    const std::string verifying = reply.verifying ? "   (your " + std::to_string(*reply.verifying) + " is being verified)" : "";
+    if (!reply.mine) return player + ": no score yet" + verifying;
+    return "Your rank: " + rankLine(*reply.mine) + verifying;
 }
 
 std::string LeaderboardView::achievementLines(const services::LeaderboardClient::Achievements& reply) {

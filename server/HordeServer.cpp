@@ -245,6 +245,9 @@ struct HordeServer::Impl {
                 const auto mine = store.rankOf(board, player);
                 body["player"] = mine ? nlohmann::json{{"player", player}, {"rank", mine->rank}, {"score", mine->score}}
                                       : nlohmann::json{{"player", player}, {"rank", nullptr}};
+                // A better score of theirs that waits for its replay's verdict, so the game can say so.
+                if (const auto waiting = store.pendingBest(board, player); waiting && (!mine || *waiting > mine->score))
+                    body["player"]["verifying"] = *waiting;
             }
             res.set_content(body.dump(), "application/json");
         });

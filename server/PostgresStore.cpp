@@ -300,6 +300,14 @@ std::optional<ServerStore::PostState> PostgresStore::postState(std::int64_t id) 
     return PostState{r.text(0, 0), r.text(0, 1)};
 }
 
+std::optional<std::int64_t> PostgresStore::pendingBest(std::string_view board, std::string_view name) {
+    Lease l(*this);
+    Result r = l.run("SELECT MAX(score), COUNT(*) FROM score_posts WHERE board = $1 AND account = $2 AND state = 'pending'",
+                     {text(board), text(name)});
+    if (r.integer(0, 1) == 0) return std::nullopt;
+    return r.integer(0, 0);
+}
+
 std::vector<ServerStore::Score> PostgresStore::topScores(std::string_view board, int limit) {
     Lease l(*this);
     Result r = l.run("SELECT account, score, RANK() OVER (ORDER BY score DESC) FROM scores WHERE board = $1 "

@@ -32,6 +32,7 @@ public:
     std::optional<PendingScore> pendingScore(std::int64_t id) override;
     bool finishScore(std::int64_t id, bool verified, std::string_view reason, std::int64_t now) override;
     std::optional<PostState> postState(std::int64_t id) override;
+    std::optional<std::int64_t> pendingBest(std::string_view board, std::string_view name) override;
     std::vector<Score> topScores(std::string_view board, int limit) override;
     std::optional<Score> rankOf(std::string_view board, std::string_view name) override;
     std::vector<std::pair<std::string, std::int64_t>> unlockCounts() override;

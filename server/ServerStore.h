@@ -81,6 +81,8 @@ public:
     /// process: then nothing changes).
     virtual bool finishScore(std::int64_t id, bool verified, std::string_view reason, std::int64_t now) = 0;
     virtual std::optional<PostState> postState(std::int64_t id) = 0;
+    /// The player's best score on `board` still waiting for verification; none when none waits.
+    virtual std::optional<std::int64_t> pendingBest(std::string_view board, std::string_view name) = 0;
     /// The best `limit` scores of `board`, best first; ties by who got there first.
     virtual std::vector<Score> topScores(std::string_view board, int limit) = 0;
     /// The player's rank and score on `board`; none before their first score.

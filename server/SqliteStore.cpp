@@ -254,6 +254,14 @@ std::optional<ServerStore::PostState> SqliteStore::postState(std::int64_t id) {
     return PostState{s.text(0), s.text(1)};
 }
 
+std::optional<std::int64_t> SqliteStore::pendingBest(std::string_view board, std::string_view name) {
+    std::lock_guard lock(mutex_);
+    Statement s(impl_->db, "SELECT MAX(score), COUNT(*) FROM score_posts WHERE board = ?1 AND account = ?2 AND state = 'pending'");
+    s.bind(1, board).bind(2, name).step();
+    if (s.integer(1) == 0) return std::nullopt;
+    return s.integer(0);
+}
+
 std::vector<ServerStore::Score> SqliteStore::topScores(std::string_view board, int limit) {
     std::lock_guard lock(mutex_);
     Statement s(impl_->db,

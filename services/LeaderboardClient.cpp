@@ -62,7 +62,11 @@ LeaderboardClient::TopScores LeaderboardClient::parseTopScores(std::string_view 
         out.top.push_back(std::move(*r));
     }
     // A player without a score comes back with a null rank: no row of theirs.
-    if (doc.contains("player")) out.mine = row(doc["player"]);
+    if (doc.contains("player")) {
+        out.mine = row(doc["player"]);
+        const nlohmann::json& p = doc["player"];
+        if (p.is_object() && p.contains("verifying") && integer(p["verifying"])) out.verifying = p["verifying"].get<std::int64_t>();
+    }
     out.ok = true;
     return out;
 }

@@ -26,6 +26,8 @@ public:
         bool ok = false;
         std::vector<ScoreRow> top;       ///< Best first.
         std::optional<ScoreRow> mine;    ///< The asked player's row; none when they have no score.
+        /// The asked player's better score that the server is still verifying (re-running its replay).
+        std::optional<std::int64_t> verifying;
     };
     struct Achievements {
         bool ok = false;

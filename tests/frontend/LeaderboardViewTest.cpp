@@ -178,6 +178,12 @@ TEST_F(LeaderboardViews, TheLeaderboardShowsTheTopScoresAndThePlayersRankAndClos
     submit();
     ASSERT_TRUE(untilLoaded("LeaderboardScreen/Panel/Status"));
     EXPECT_EQ(text("LeaderboardScreen/Panel/PlayerRank"), "Your rank: #1   anna   1000");
+    // A better score still waiting for its replay's verdict is not ranked; the player is told it is coming.
+    ASSERT_GT(store.addPendingScore("anna", "WorldLeaderBoard", 1500, "replay", 6), 0);
+    submit();
+    ASSERT_TRUE(untilLoaded("LeaderboardScreen/Panel/Status"));
+    EXPECT_EQ(text("LeaderboardScreen/Panel/PlayerRank"), "Your rank: #1   anna   1000   (your 1500 is being verified)");
+    EXPECT_EQ(text("LeaderboardScreen/Panel/Rows").find("1500"), std::string::npos);
     push("Vertical", 1.0f);
     EXPECT_EQ(selected().rfind("LeaderboardScreen/", 0), 0u) << selected();
     push("Horizontal", -1.0f);

@@ -74,6 +74,24 @@ TEST_F(LeaderboardServer, TopScoresComeBackBestFirstWithThePlayersOwnRank) {
     EXPECT_EQ(reply.mine->score, 120) << "the score of this board, not of another";
 }
 
+TEST_F(LeaderboardServer, APlayersBetterScoreAwaitingVerificationIsNamedButNotRanked) {
+    LeaderboardClient client(settings(port));
+    ASSERT_GT(store.addPendingScore("carl", "WorldLeaderBoard", 100, "replay", 4), 0) << "not better: not named";
+    EXPECT_FALSE(client.topScores("WorldLeaderBoard", 10, "carl").get().verifying);
+    ASSERT_GT(store.addPendingScore("carl", "WorldLeaderBoard", 10'000'000'000LL, "replay", 5), 0);
+    ASSERT_GT(store.addPendingScore("dora", "WorldLeaderBoard", 50, "replay", 6), 0);
+    const auto carl = client.topScores("WorldLeaderBoard", 10, "carl").get();
+    ASSERT_TRUE(carl.ok);
+    EXPECT_EQ(carl.top[0].player, "bob") << "a pending score is not ranked";
+    EXPECT_EQ(carl.mine->score, 120);
+    EXPECT_EQ(carl.verifying, 10'000'000'000LL);
+    const auto dora = client.topScores("WorldLeaderBoard", 10, "dora").get();
+    EXPECT_FALSE(dora.mine);
+    EXPECT_EQ(dora.verifying, 50) << "a first score on its way";
+    EXPECT_FALSE(LeaderboardClient::parseTopScores(R"({"top":[],"player":{"player":"x","rank":null,"verifying":"9"}})").verifying)
+        << "only a number counts";
+}
+
 TEST_F(LeaderboardServer, APlayerWithoutAScoreOrWithoutANameHasNoRow) {
     LeaderboardClient client(settings(port));
     const auto noScore = client.topScores("WorldLeaderBoard", 10, "dora").get();
