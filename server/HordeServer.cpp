@@ -278,9 +278,12 @@ struct HordeServer::Impl {
             return httplib::Server::HandlerResponse::Handled;
         });
         http.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
-            if (res.status == 413 && req.path == "/api/score")
-                res.set_content(refusal("replay too large", "replays are limited to " + std::to_string(settings.maxReplayBytes) + " bytes")
-                                    .dump(), "application/json");
+            // Called for a handler's own refusals too: only a reply without a body is written here.
+            if (res.status == 413 && req.path == "/api/score" && res.body.empty()) {
+                auto body = refusal("replay too large", "replays are limited to " + std::to_string(settings.maxReplayBytes) + " bytes");
+                body["limit"] = settings.maxReplayBytes;
+                res.set_content(body.dump(), "application/json");
+            }
             if (res.body.empty()) res.set_content("Error", "text/plain");
             if (res.status >= 400 && res.status != 404)
                 logEvent("warn", "http", {{"path", req.path}, {"status", std::to_string(res.status)}});

@@ -186,6 +186,9 @@ TEST_P(Http, AScoreIsShownOnlyOnceItsReplayGivesExactlyThatScore) {
         if (c.status == 202) {
             EXPECT_EQ(body["status"], "pending");
         }
+        if (c.status == 413) {
+            EXPECT_EQ(body["limit"], 32 * 1024) << body.dump();
+        }
         if (c.status == 409) {
             EXPECT_EQ(body["error"], "content");
             EXPECT_EQ(body["expected"], testsupport::kTestContent);
@@ -221,6 +224,7 @@ TEST_P(Http, AScoreIsShownOnlyOnceItsReplayGivesExactlyThatScore) {
     ASSERT_TRUE(huge);
     EXPECT_EQ(huge->status, 413);
     EXPECT_EQ(nlohmann::json::parse(huge->body)["error"], "replay too large");
+    EXPECT_EQ(nlohmann::json::parse(huge->body)["limit"], 32 * 1024);
     auto notBase64 = post("/api/score", form("ann", "secret") + "&leaderboard=WorldLeaderBoard&score=1&replay=%2B%2F%3D&content=" +
                                             testsupport::kTestContent);
     EXPECT_EQ(notBase64->status, 400);

@@ -35,7 +35,8 @@ ProgramRun runToEnd(const std::string& args) {
 TEST(ServerProcess, HelpAndRefusedStarts) {
     const ProgramRun help = runToEnd("--help");
     EXPECT_EQ(help.status, 0);
-    for (const char* flag : {"--listen", "--data", "--database-id", "--database-pass", "--config"})
+    for (const char* flag : {"--listen", "--data", "--database-id", "--database-pass", "--config", "--content",
+                             "--max-replay-bytes", "--max-body-bytes", "--verify-workers", "--verify-queue"})
         EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
     const ProgramRun noSecret = runToEnd("--listen 127.0.0.1:0 --data /tmp/unused");
     EXPECT_EQ(noSecret.status, 2);
@@ -45,6 +46,10 @@ TEST(ServerProcess, HelpAndRefusedStarts) {
     const ProgramRun badConfig = runToEnd("--config /nonexistent/horde.json");
     EXPECT_EQ(badConfig.status, 2);
     EXPECT_NE(badConfig.out.find("/nonexistent/horde.json"), std::string::npos);
+    const ProgramRun noContent = runToEnd("--listen 127.0.0.1:0 --data /tmp/unused --database-id a --database-pass b "
+                                          "--content /nonexistent/content");
+    EXPECT_EQ(noContent.status, 1);
+    EXPECT_NE(noContent.out.find("/nonexistent/content"), std::string::npos) << noContent.out;
 }
 
 namespace {
@@ -87,7 +92,7 @@ TEST(ServerProcess, ServesFromItsConfigFileAndStopsCleanlyOnSigterm) {
     std::filesystem::create_directories(dir);
     const auto config = dir / "config.json";
     std::ofstream(config) << R"({"listen": "127.0.0.1:0", "data": ")" << (dir / "data").string()
-                          << R"(", "database-id": "game", "database-pass": "pw"})";
+                          << R"(", "database-id": "game", "database-pass": "pw", "max-replay-bytes": 4096, "verify-queue": 2})";
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     const pid_t pid = fork();
@@ -111,6 +116,15 @@ TEST(ServerProcess, ServesFromItsConfigFileAndStopsCleanlyOnSigterm) {
                              "application/x-www-form-urlencoded");
         ASSERT_TRUE(r);
         EXPECT_EQ(r->body, "Success");
+        // The replay limit comes from the file too.
+        const httplib::MultipartFormDataItems score{
+            {"databaseId", "game", "", ""}, {"databasePass", "pw", "", ""}, {"playerUser", "anna", "", ""},
+            {"playerPass", "secret", "", ""}, {"leaderboard", "WorldLeaderBoard", "", ""}, {"score", "5", "", ""},
+            {"replay", std::string(5000, 'x'), "run.hrpl", "application/octet-stream"}};
+        auto big = client.Post("/api/score", score);
+        ASSERT_TRUE(big);
+        EXPECT_EQ(big->status, 413);
+        EXPECT_NE(big->body.find(R"("limit":4096)"), std::string::npos) << big->body;
     }
     kill(pid, SIGTERM);
     int status = 0;
