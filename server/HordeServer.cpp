@@ -116,6 +116,7 @@ struct HordeServer::Impl {
             content = *carried;
         }
         const std::string& ours = pool->verifier().contentHash;
+        if (content.size() > 128) content = content.substr(0, 128) + "...";   // said back and logged: kept short
         if (content != ours)
             return refuse(409, "content",
                           content.empty() ? "the replay's content hash is missing; this server runs content " + ours
@@ -127,6 +128,12 @@ struct HordeServer::Impl {
         if (const auto best = store.rankOf(board, user); best && best->score >= score) {
             json(res, 200, {{"ok", true}, {"status", "not better"}, {"best", best->score}});
             logEvent("info", "score", {{"user", user}, {"board", board}, {"score", text}, {"status", "not better"}});
+            return;
+        }
+        // A post repeated (a client that did not hear the first reply) is not verified twice.
+        if (const auto waiting = store.pendingBest(board, user); waiting && *waiting >= score) {
+            json(res, 202, {{"ok", true}, {"status", "pending"}, {"waiting", *waiting}});
+            logEvent("info", "score", {{"user", user}, {"board", board}, {"score", text}, {"status", "already pending"}});
             return;
         }
         std::int64_t id = 0;

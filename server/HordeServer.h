@@ -24,7 +24,8 @@ namespace server {
 // base64 without padding (the HTTP library takes such forms only up to 8 KiB). It is kept pending and queued for the verification pool; the leaderboard, its JSON
 // and the page show it only once its replay, re-simulated here, gives exactly that score. Replies to
 // /api/score (JSON, "ok" first):
-//   202 {"ok":true,"status":"pending","id":N}     queued for verification
+//   202 {"ok":true,"status":"pending","id":N}     queued for verification (without "id", with "waiting":
+//                                                  an as good score of theirs waits already)
 //   200 {"ok":true,"status":"not better","best":N} the player's verified best is as good: nothing to verify
 //   400 the leaderboard, score or replay is missing or malformed;  413 the replay is over the limit
 //   409 {"ok":false,"error":"content",...}         the replay was recorded with other content than this

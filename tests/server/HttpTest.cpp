@@ -262,6 +262,11 @@ TEST_P(Http, AFullVerificationQueueRefusesMoreWorkAndThenTakesItAgain) {
     ASSERT_TRUE(busy);
     EXPECT_EQ(busy->status, 503);
     EXPECT_EQ(busy->get_header_value("Retry-After"), "7");
+    // A repeated post (its first reply lost on the way) is not queued a second time, full queue or not.
+    auto again = score("ann", 10, testsupport::fakeReplay(10));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 202);
+    EXPECT_EQ(nlohmann::json::parse(again->body)["waiting"], 10);
     EXPECT_EQ(nlohmann::json::parse(busy->body)["error"], "busy");
     EXPECT_EQ(store->totals().pending, 3) << "the refused score was not kept";
     EXPECT_EQ(board()["top"].size(), 0u) << "nothing is shown before its verification";
