@@ -273,6 +273,8 @@ void PhysicsWorld::wakeBody(Rigidbody& rb) {
     if (b && b->inWorld && !b->kinematic) b->body->activate(true);
 }
 
+void PhysicsWorld::lateFrame() { impl_->syncAll(); }
+
 void PhysicsWorld::fixedStep(float dt) {
     if (!(dt > 0.0f)) return;
     Impl& w = *impl_;
