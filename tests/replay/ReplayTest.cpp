@@ -1,8 +1,8 @@
 // A recorded level run replayed: the same run frame by frame (in this process, on two threads at once and
 // in a second process), another run from one changed input, and refusal of what is not a sound replay.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
@@ -14,6 +14,7 @@
 
 #include "autopilot/Autopilot.h"
 #include "engine/core/Engine.h"
+#include "engine/input/Input.h"
 #include "level/GameContent.h"
 #include "services/PreferenceStore.h"
 #include "replay/Recorder.h"
@@ -71,11 +72,6 @@ const RecordedRun& recordedRun() {
             bot.step();
             if (recorder.recording() && bot.engine().time().frameCount() != before) {
                 r.hashes.push_back(replay::sceneHash(bot.engine()));
-                if (const char* at = std::getenv("HORDE_REPLAY_LIST_AT"); at && r.hashes.size() == std::stoul(at)) {
-                    std::string listing;
-                    replay::sceneHash(bot.engine(), &listing);
-                    std::ofstream("/tmp/replay-original.txt") << listing;
-                }
             }
         }
         r.bytes = recorder.current();
@@ -145,11 +141,6 @@ TEST(Replay, TheAutopilotsRunReplaysFrameByFrameWithItsScoreWaveAndKills) {
     ASSERT_EQ(sim->frames(), run.hashes.size());
     std::size_t frame = 0;
     while (sim->step()) {
-        if (const char* at = std::getenv("HORDE_REPLAY_LIST_AT"); at && frame + 1 == std::stoul(at)) {
-            std::string listing;
-            replay::sceneHash(sim->engine(), &listing);
-            std::ofstream("/tmp/replay-replayed.txt") << listing;
-        }
         ASSERT_EQ(replay::sceneHash(sim->engine()), run.hashes[frame]) << "the runs part at frame " << frame + 1;
         ++frame;
     }
@@ -300,6 +291,43 @@ TEST(Replay, WhatIsNotASoundReplayIsRefusedWithAReason) {
     Frames noLevel = readFrames(run.bytes);
     noLevel.header.level = "Level99";
     EXPECT_EQ(check(writeFrames(noLevel)).error.rfind("replay does not run: ", 0), 0u);
+}
+
+TEST(Replay, ALevelStartedAgainInTheSameEngineReplaysLikeTheFirst) {
+    // The second life starts in an engine whose physics, navigation and clocks have lived through the
+    // first: its replay, in a fresh engine, must still go the same way.
+    testsupport::TempFolder folder("horde-replay-test");
+    services::PreferenceStore store(folder / "preferences.sqlite3");
+    services::PreferenceStore::useOnThisThread(&store);
+    std::vector<std::pair<Bytes, std::uint64_t>> lives;
+    {
+        engine::Engine e;
+        e.log().setEcho(false);
+        e.random().setSeed(5);
+        std::string error;
+        ASSERT_TRUE(installGameContent(e, error)) << error;
+        replay::Recorder& recorder = replay::Recorder::install(e);
+        engine::Input& input = e.system<engine::Input>();
+        for (int life = 0; life < 2; ++life) {
+            ASSERT_TRUE(e.scenes().loadScene("Level1").ok());
+            for (int i = 0; i < 900; ++i) {
+                // Runs in circles, firing in bursts.
+                input.setAxis("Horizontal", std::sin(static_cast<float>(i) * 0.02f), engine::AxisSource::Pad);
+                input.setAxis("Vertical", std::cos(static_cast<float>(i) * 0.02f), engine::AxisSource::Pad);
+                if (i % 40 == 0) input.pressKey(engine::Key::Space, engine::KeySource::Keyboard);
+                if (i % 40 == 20) input.releaseKey(engine::Key::Space, engine::KeySource::Keyboard);
+                e.frame(i % 3 == 0 ? 1.0f / 50.0f : 1.0f / 60.0f);
+            }
+            lives.emplace_back(recorder.current(), replay::sceneHash(e));
+        }
+    }
+    services::PreferenceStore::useOnThisThread(nullptr);
+    for (std::size_t life = 0; life < lives.size(); ++life) {
+        const replay::ReplayCheck c = check(lives[life].first);
+        ASSERT_TRUE(c.ok) << c.error;
+        EXPECT_EQ(c.run.frames, 900u);
+        EXPECT_EQ(c.run.sceneHash, lives[life].second) << "life " << life + 1;
+    }
 }
 
 TEST(ReplayFormat, EveryKindOfInputComesBackAsItWent) {
