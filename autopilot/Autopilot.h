@@ -76,6 +76,8 @@ public:
         /// Called with the engine once it has its content, before the first scene loads (a recorder
         /// installs itself here).
         std::function<void(engine::Engine&)> prepare;
+        /// The content folder to play (one holding scenes/); empty: the installed content.
+        std::filesystem::path contentRoot;
     };
 
     /// Makes an engine with the game's content, a preference store of its own in a fresh temporary

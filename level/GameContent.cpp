@@ -11,7 +11,10 @@
 #include "engine/data/AssetRegistry.h"
 #include "engine/data/DataTypes.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/input/Input.h"
 #include "engine/nav/NavTypes.h"
+#include "engine/nav/NavWorld.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/ui/UiTypes.h"
@@ -98,6 +101,12 @@ bool installGameContent(engine::Engine& engine, const std::filesystem::path& roo
     }
     engine::AssetRegistry& assets = engine::AssetRegistry::of(engine);
     assets.setContentRoot(root);
+    // The systems play leans on exist from the start, in one order: made on first use instead, a level
+    // loaded first in an engine (a replay) would find no navigation at its load, build it later and
+    // step its systems in another order than the same level loaded after the menu.
+    engine.system<engine::Input>();
+    engine.system<engine::PhysicsWorld>();
+    engine.system<engine::NavWorld>();
     engine::SceneLoader::install(engine);
     // A broken animator file leaves the others and the deployment settings in place; both faults are told.
     std::string animators;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 
@@ -111,16 +112,21 @@ void Recorder::save() {
         engine::Log::get().warning(lastError_);
         return;
     }
-    // Named by the wall clock: the name is for the player, nothing in play reads it.
+    // Named by the wall clock (the name is for the player; nothing in play reads it) and a count of the
+    // runs ended in the same second, so that names sort in the order the runs ended.
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm utc{};
     gmtime_r(&now, &utc);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-    fs::path file = options_.folder / ("run-" + std::string(stamp) + "-" + header_.level + ".hrpl");
-    for (int n = 2; fs::exists(file, ec); ++n) {
-        file = options_.folder / ("run-" + std::string(stamp) + "-" + std::to_string(n) + "-" + header_.level + ".hrpl");
+    const std::string prefix = "run-" + std::string(stamp) + "-";
+    int sameSecond = 0;
+    for (const auto& entry : fs::directory_iterator(options_.folder, ec)) {
+        if (entry.path().filename().string().starts_with(prefix)) ++sameSecond;
     }
+    char count[16];
+    std::snprintf(count, sizeof count, "%04d", sameSecond);
+    const fs::path file = options_.folder / (prefix + count + "-" + header_.level + ".hrpl");
     {
         std::ofstream out(file, std::ios::binary);
         out.write(reinterpret_cast<const char*>(last_.data()), static_cast<std::streamsize>(last_.size()));

@@ -2,7 +2,7 @@
 // Records every level run of an engine: at a level's start (a scene "Level<N>" starting) it takes what the
 // run depends on besides input (replay/ReplayFormat.h's header), then every frame's input as the input
 // layer takes it, until the level unloads. A finished run is written to the replay folder (when one is
-// set), which keeps the newest `keep` files ("run-<time>-<level>.hrpl"; older ones go).
+// set), which keeps the newest `keep` files ("run-<time>-<n>-<level>.hrpl"; older ones go).
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ struct SimulateOptions {
     std::size_t maxBytes = 4u << 20;     ///< Larger replays are refused unread.
     std::uint64_t maxFrames = 0;         ///< Longer replays are refused; 0: no limit.
     bool echoLog = false;                ///< Also echo the simulated engine's log lines to stderr.
+    /// Called with the engine once it has the content, before the level loads (the window's sound bank).
+    std::function<void(engine::Engine&)> prepare;
 };
 
 struct ReplayCheck {

@@ -21,7 +21,22 @@ namespace {
 class Hasher {
 public:
     Hasher() { crypto_generichash_init(&state_, nullptr, 0, sizeof(std::uint64_t)); }
-    void bytes(const void* p, std::size_t n) { crypto_generichash_update(&state_, static_cast<const unsigned char*>(p), n); }
+    explicit Hasher(std::string* listing) : Hasher() { listing_ = listing; }
+    void bytes(const void* p, std::size_t n) {
+        crypto_generichash_update(&state_, static_cast<const unsigned char*>(p), n);
+        if (listing_) {
+            static const char* hex = "0123456789abcdef";
+            for (std::size_t i = 0; i < n; ++i) {
+                const unsigned char b = static_cast<const unsigned char*>(p)[i];
+                listing_->push_back(hex[b >> 4]);
+                listing_->push_back(hex[b & 15]);
+            }
+            listing_->push_back(' ');
+        }
+    }
+    void label(std::string_view what) {
+        if (listing_) listing_->append("\n").append(what).append(": ");
+    }
     template <class T> void value(const T& v) { bytes(&v, sizeof v); }
     void text(std::string_view s) {
         value(static_cast<std::uint64_t>(s.size()));
@@ -37,6 +52,7 @@ public:
 
 private:
     crypto_generichash_state state_;
+    std::string* listing_ = nullptr;
 };
 
 void hashElement(Hasher& h, const engine::FieldInfo& f, engine::FieldKind kind, const void* slot) {
@@ -72,6 +88,7 @@ void hashElement(Hasher& h, const engine::FieldInfo& f, engine::FieldKind kind, 
 }
 
 void hashObject(Hasher& h, const engine::GameObject& o) {
+    h.label(o.path());
     h.text(o.name());
     h.text(o.tag());
     h.value(o.activeSelf());
@@ -83,9 +100,11 @@ void hashObject(Hasher& h, const engine::GameObject& o) {
     h.bytes(&s, sizeof s);
     for (const auto& c : o.components()) {
         const engine::TypeInfo& type = c->typeInfo();
+        h.label(o.path() + " " + type.name);
         h.text(type.name);
         h.value(c->enabled());
         for (const engine::FieldInfo& f : type.fields) {
+            h.label(o.path() + " " + type.name + "." + f.name);
             const void* slot = f.in(*c);
             if (f.kind == engine::FieldKind::List) {
                 const std::size_t n = f.listSize(slot);
@@ -108,8 +127,11 @@ void hashScene(Hasher& h, const engine::Scene& scene) {
 
 }  // namespace
 
-std::uint64_t sceneHash(engine::Engine& engine) {
-    Hasher h;
+std::uint64_t sceneHash(engine::Engine& engine) { return sceneHash(engine, nullptr); }
+
+std::uint64_t sceneHash(engine::Engine& engine, std::string* listing) {
+    Hasher h(listing);
+    h.label("clocks and random generator");
     const engine::Time::State t = engine.time().state();
     h.value(t.time);
     h.value(t.fixedTime);

@@ -158,6 +158,7 @@ std::unique_ptr<Simulation> Simulation::open(std::span<const std::uint8_t> bytes
     device.setModelName("replay");
     device.setUiMode(h.television ? engine::UiMode::Television : engine::UiMode::Normal);
     device.resetTelevisionTest();
+    if (options.prepare) options.prepare(e);
     StartRestorer& restorer = e.system<StartRestorer>();
     restorer.header = &impl->parsed.header;
     engine::AsyncOperation op = e.scenes().loadScene(h.level, engine::LoadMode::Single);
