@@ -98,7 +98,7 @@ struct HordeServer::Impl {
         };
         if (!pool) {
             res.set_header("Retry-After", std::to_string(settings.busyRetryAfter.count()));
-            return refuse(503, "busy", "this server verifies no replays, so it takes no scores");
+            return refuse(503, "no verifier", "this server has no content to verify replays with, so it takes no scores");
         }
         const std::optional<std::string> sent = form.get("replay");
         if (!sent || sent->empty()) return refuse(400, "replay", "a score needs the replay of its run");
@@ -122,7 +122,7 @@ struct HordeServer::Impl {
                           content.empty() ? "the replay's content hash is missing; this server runs content " + ours
                                           : "the replay was recorded with content " + content +
                                                 ", but this server verifies runs of content " + ours +
-                                                "; update the game to post scores here",
+                                                "; scores are taken from the game of the server's version only",
                           {{"expected", ours}, {"content", content}});
         // Nothing to verify when the player's verified best is as good already.
         if (const auto best = store.rankOf(board, user); best && best->score >= score) {

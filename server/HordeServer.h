@@ -31,7 +31,7 @@ namespace server {
 //   409 {"ok":false,"error":"content",...}         the replay was recorded with other content than this
 //                                                  server runs
 //   503 {"ok":false,"error":"busy",...}            the verification queue is full (Retry-After says when
-//                                                  to try again); also when the server has no verifier
+//                                                  to try again); "no verifier": the server has no content
 // Other bodies over the size limit get 413, unknown paths 404, and any failure inside a handler 500 with
 // the protocol's "Error": never a crash. One log line per request, without passwords or data texts.
 // Borrows the store and the account service; they must outlive it.
