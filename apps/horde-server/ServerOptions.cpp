@@ -146,6 +146,17 @@ bool parseServerOptions(int argc, char** argv, ServerOptions& o, int& exitCode) 
         exitCode = 2;
         return false;
     }
+    // The flags check their ranges; values from the file are checked here, once merged.
+    const char* badLimit = o.http.maxBodyBytes < 1024 ? "max-body-bytes must be at least 1024"
+                           : o.http.maxReplayBytes < 1024 ? "max-replay-bytes must be at least 1024"
+                           : o.http.verification.queueLimit < 1 ? "verify-queue must be at least 1"
+                           : o.http.verification.workers < 0 ? "verify-workers must not be negative"
+                                                             : nullptr;
+    if (badLimit) {
+        std::cerr << "horde-server: " << (config.empty() ? std::string() : config + ": ") << badLimit << "\n";
+        exitCode = 2;
+        return false;
+    }
     if (o.databaseId.empty() || o.databasePass.empty()) {
         std::cerr << "horde-server: the database identifier and password must be set (--database-id and "
                      "--database-pass, or database-id and database-pass in --config)\n";

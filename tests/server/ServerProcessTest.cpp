@@ -14,6 +14,8 @@
 #include "tests/support/ServerProcess.h"
 
 // The real horde-server program: its flags, its config file, and a clean stop on SIGTERM.
+namespace fs = std::filesystem;
+
 namespace {
 
 struct ProgramRun {
@@ -46,6 +48,12 @@ TEST(ServerProcess, HelpAndRefusedStarts) {
     const ProgramRun badConfig = runToEnd("--config /nonexistent/horde.json");
     EXPECT_EQ(badConfig.status, 2);
     EXPECT_NE(badConfig.out.find("/nonexistent/horde.json"), std::string::npos);
+    const fs::path badLimits = fs::temp_directory_path() / ("horde-server-limits-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(badLimits) << R"({"database-id": "a", "database-pass": "b", "verify-queue": 0})";
+    const ProgramRun zeroQueue = runToEnd("--config " + badLimits.string());
+    fs::remove(badLimits);
+    EXPECT_EQ(zeroQueue.status, 2);
+    EXPECT_NE(zeroQueue.out.find(badLimits.string() + ": verify-queue must be at least 1"), std::string::npos) << zeroQueue.out;
     const ProgramRun noContent = runToEnd("--listen 127.0.0.1:0 --data /tmp/unused --database-id a --database-pass b "
                                           "--content /nonexistent/content");
     EXPECT_EQ(noContent.status, 1);
