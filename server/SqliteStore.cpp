@@ -2,51 +2,19 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <future>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
 namespace server {
 
 namespace {
-
-// One prepared statement for one call: bound, stepped, and finalised on every path.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) fail("prepare");
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& bind(int index, std::string_view text) {
-        if (sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-            fail("bind");
-        return *this;
-    }
-    Statement& bind(int index, std::int64_t value) {
-        if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) fail("bind");
-        return *this;
-    }
-    /// True while a row is there; false when done.
-    bool step() {
-        const int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
-        fail("step");
-        return false;
-    }
-    std::string text(int column) const {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_blob(stmt_, column));
-        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
-    }
-    std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
-    int changes() const { return sqlite3_changes(db_); }
-
-private:
-    [[noreturn]] void fail(const char* what) const {
-        throw StoreError(std::string("sqlite ") + what + ": " + sqlite3_errmsg(db_));
-    }
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
-};
 
 void exec(sqlite3* db, const char* sql) {
     char* message = nullptr;
@@ -81,114 +49,348 @@ CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (board, score DESC, posted_a
 
 }  // namespace
 
+// One connection to the file with its prepared statements, kept for the connection's life (a statement is
+// prepared once, then only reset and bound again).
+class SqliteStore::Connection {
+public:
+    Connection(const std::filesystem::path& file, bool writer) {
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            throw StoreError("cannot open " + file.string() + ": " + why);
+        }
+        sqlite3_busy_timeout(db_, 5000);
+        // FULL: a commit returns only once the log is on the disk, so an acknowledged write survives a
+        // crash and a power cut. Readers never write (query_only makes sure).
+        exec(db_, writer ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;" : "PRAGMA query_only=1;");
+    }
+    ~Connection() {
+        for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+        sqlite3_close(db_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3* db() const { return db_; }
+
+    /// The prepared form of `sql` (a string literal: its address is the key).
+    sqlite3_stmt* prepared(const char* sql) {
+        auto& stmt = statements_[sql];
+        if (!stmt && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+            stmt = nullptr;
+            throw StoreError(std::string("sqlite prepare: ") + sqlite3_errmsg(db_));
+        }
+        return stmt;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    std::unordered_map<const char*, sqlite3_stmt*> statements_;
+};
+
+namespace {
+
+using Connection = SqliteStore::Connection;
+
+// A prepared statement used for one call: bound, stepped, and reset on every path.
+class Statement {
+public:
+    Statement(Connection& db, const char* sql) : db_(db.db()), stmt_(db.prepared(sql)) {}
+    ~Statement() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int index, std::string_view text) {
+        if (sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+            fail("bind");
+        return *this;
+    }
+    Statement& bind(int index, std::int64_t value) {
+        if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) fail("bind");
+        return *this;
+    }
+    /// True while a row is there; false when done.
+    bool step() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        fail("step");
+        return false;
+    }
+    std::string text(int column) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_blob(stmt_, column));
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
+    }
+    std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+    int changes() const { return sqlite3_changes(db_); }
+
+private:
+    [[noreturn]] void fail(const char* what) const {
+        throw StoreError(std::string("sqlite ") + what + ": " + sqlite3_errmsg(db_));
+    }
+    sqlite3* db_;
+    sqlite3_stmt* stmt_;
+};
+
+bool exists(Connection& db, std::string_view name) {
+    Statement s(db, "SELECT 1 FROM accounts WHERE name = ?1");
+    return s.bind(1, name).step();
+}
+
+}  // namespace
+
+// Reads go to a pool of connections, as many at once as there are connections: in WAL mode readers wait
+// neither for each other nor for the writer, and each sees every write committed before it began.
+// Writes go to one connection on a thread of its own, which takes every write waiting when it comes round,
+// runs each in a savepoint of one transaction and commits them together: one sync to the disk for all of
+// them. A write's caller is answered only after that commit, so an acknowledged write is on the disk; a
+// write that fails is rolled back alone, and a commit that fails fails every write in it.
 struct SqliteStore::Impl {
-    sqlite3* db = nullptr;
-    ~Impl() { sqlite3_close(db); }
-    bool exists(std::string_view name) {
-        Statement s(db, "SELECT 1 FROM accounts WHERE name = ?1");
-        return s.bind(1, name).step();
+    struct Write {
+        std::function<void(Connection&)> run;
+        std::promise<void> done;
+    };
+
+    Connection writer;
+    std::mutex readMutex;
+    std::condition_variable readFreed;
+    std::vector<std::unique_ptr<Connection>> readers;
+
+    std::mutex writeMutex;
+    std::condition_variable writeWaiting;
+    std::deque<Write*> writes;
+    bool stopping = false;
+    std::thread writing;
+
+    Impl(const std::filesystem::path& file, int readerCount) : writer(file, true) {
+        exec(writer.db(), kSchema);
+        for (int i = 0; i < readerCount; ++i) readers.push_back(std::make_unique<Connection>(file, false));
+        writing = std::thread([this] { writeLoop(); });
+    }
+
+    ~Impl() {
+        {
+            std::lock_guard lock(writeMutex);
+            stopping = true;
+        }
+        writeWaiting.notify_one();
+        writing.join();
+    }
+
+    template <class F>
+    auto read(F&& f) {
+        std::unique_ptr<Connection> db;
+        {
+            std::unique_lock lock(readMutex);
+            readFreed.wait(lock, [&] { return !readers.empty(); });
+            db = std::move(readers.back());
+            readers.pop_back();
+        }
+        struct Return {
+            Impl& impl;
+            std::unique_ptr<Connection>& db;
+            ~Return() {
+                {
+                    std::lock_guard lock(impl.readMutex);
+                    impl.readers.push_back(std::move(db));
+                }
+                impl.readFreed.notify_one();
+            }
+        } giveBack{*this, db};
+        return f(*db);
+    }
+
+    template <class F>
+    auto write(F&& f) {
+        using R = decltype(f(writer));
+        R result{};
+        Write w{[&](Connection& db) { result = f(db); }, {}};
+        std::future<void> done = w.done.get_future();
+        {
+            std::lock_guard lock(writeMutex);
+            writes.push_back(&w);
+        }
+        writeWaiting.notify_one();
+        done.get();   // rethrows the write's or the commit's failure
+        return result;
+    }
+
+    void writeLoop() {
+        constexpr std::size_t kLargestBatch = 512;
+        for (;;) {
+            std::vector<Write*> batch;
+            {
+                std::unique_lock lock(writeMutex);
+                writeWaiting.wait(lock, [&] { return stopping || !writes.empty(); });
+                if (writes.empty()) return;   // stopping, and nothing left to write
+                while (!writes.empty() && batch.size() < kLargestBatch) {
+                    batch.push_back(writes.front());
+                    writes.pop_front();
+                }
+            }
+            commit(batch);
+        }
+    }
+
+    void commit(const std::vector<Write*>& batch) {
+        std::vector<std::exception_ptr> failed(batch.size());
+        try {
+            exec(writer.db(), "BEGIN IMMEDIATE");
+        } catch (...) {
+            for (Write* w : batch) w->done.set_exception(std::current_exception());
+            return;
+        }
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            try {
+                exec(writer.db(), "SAVEPOINT one");
+                try {
+                    batch[i]->run(writer);
+                } catch (...) {
+                    failed[i] = std::current_exception();
+                    exec(writer.db(), "ROLLBACK TO one");
+                }
+                exec(writer.db(), "RELEASE one");
+            } catch (...) {
+                if (!failed[i]) failed[i] = std::current_exception();
+            }
+            if (sqlite3_get_autocommit(writer.db())) {
+                // Some failures (a full disk, an I/O error) roll the whole transaction back: every write
+                // of the batch is lost with it, and the ones after are not tried.
+                const std::exception_ptr why =
+                    failed[i] ? failed[i] : std::make_exception_ptr(StoreError("sqlite: the transaction ended early"));
+                for (Write* w : batch) w->done.set_exception(why);
+                return;
+            }
+        }
+        std::exception_ptr commitFailed;
+        try {
+            exec(writer.db(), "COMMIT");
+        } catch (...) {
+            commitFailed = std::current_exception();
+            sqlite3_exec(writer.db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (failed[i]) batch[i]->done.set_exception(failed[i]);
+            else if (commitFailed) batch[i]->done.set_exception(commitFailed);
+            else batch[i]->done.set_value();
+        }
     }
 };
 
-SqliteStore::SqliteStore(const std::filesystem::path& file) : impl_(std::make_unique<Impl>()) {
-    if (sqlite3_open_v2(file.c_str(), &impl_->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK)
-        throw StoreError("cannot open " + file.string() + ": " + sqlite3_errmsg(impl_->db));
-    sqlite3_busy_timeout(impl_->db, 5000);
-    exec(impl_->db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
-    exec(impl_->db, kSchema);
-}
+SqliteStore::SqliteStore(const std::filesystem::path& file)
+    : impl_(std::make_unique<Impl>(file, std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 16))) {}
 
 SqliteStore::~SqliteStore() = default;
 
 bool SqliteStore::createAccount(std::string_view name, std::string_view passwordHash, std::string_view data) {
-    std::lock_guard lock(mutex_);
-    Statement s(impl_->db, "INSERT INTO accounts (name, password_hash, data) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING");
-    s.bind(1, name).bind(2, passwordHash).bind(3, data).step();
-    return s.changes() == 1;
+    return impl_->write([&](Connection& db) {
+        Statement s(db, "INSERT INTO accounts (name, password_hash, data) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING");
+        s.bind(1, name).bind(2, passwordHash).bind(3, data).step();
+        return s.changes() == 1;
+    });
 }
 
 std::optional<ServerStore::Account> SqliteStore::findAccount(std::string_view name) {
-    std::lock_guard lock(mutex_);
-    Statement s(impl_->db, "SELECT password_hash, data FROM accounts WHERE name = ?1");
-    if (!s.bind(1, name).step()) return std::nullopt;
-    return Account{s.text(0), s.text(1)};
+    return impl_->read([&](Connection& db) -> std::optional<Account> {
+        Statement s(db, "SELECT password_hash, data FROM accounts WHERE name = ?1");
+        if (!s.bind(1, name).step()) return std::nullopt;
+        return Account{s.text(0), s.text(1)};
+    });
 }
 
 bool SqliteStore::setData(std::string_view name, std::string_view data) {
-    std::lock_guard lock(mutex_);
-    Statement s(impl_->db, "UPDATE accounts SET data = ?2 WHERE name = ?1");
-    s.bind(1, name).bind(2, data).step();
-    return s.changes() == 1;
+    return impl_->write([&](Connection& db) {
+        Statement s(db, "UPDATE accounts SET data = ?2 WHERE name = ?1");
+        s.bind(1, name).bind(2, data).step();
+        return s.changes() == 1;
+    });
 }
 
 bool SqliteStore::unlock(std::string_view name, std::string_view achievement, std::int64_t now) {
-    std::lock_guard lock(mutex_);
-    if (!impl_->exists(name)) return false;
-    Statement s(impl_->db, "INSERT INTO achievements (account, id, unlocked_at) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING");
-    s.bind(1, name).bind(2, achievement).bind(3, now).step();
-    return true;
+    return impl_->write([&](Connection& db) {
+        if (!exists(db, name)) return false;
+        Statement s(db, "INSERT INTO achievements (account, id, unlocked_at) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING");
+        s.bind(1, name).bind(2, achievement).bind(3, now).step();
+        return true;
+    });
 }
 
 std::vector<ServerStore::Achievement> SqliteStore::achievements(std::string_view name) {
-    std::lock_guard lock(mutex_);
-    Statement s(impl_->db, "SELECT id, unlocked_at FROM achievements WHERE account = ?1 ORDER BY unlocked_at, id");
-    s.bind(1, name);
-    std::vector<Achievement> out;
-    while (s.step()) out.push_back({s.text(0), s.integer(1)});
-    return out;
+    return impl_->read([&](Connection& db) {
+        Statement s(db, "SELECT id, unlocked_at FROM achievements WHERE account = ?1 ORDER BY unlocked_at, id");
+        s.bind(1, name);
+        std::vector<Achievement> out;
+        while (s.step()) out.push_back({s.text(0), s.integer(1)});
+        return out;
+    });
 }
 
 bool SqliteStore::postScore(std::string_view name, std::string_view board, std::int64_t score, std::int64_t now) {
-    std::lock_guard lock(mutex_);
-    if (!impl_->exists(name)) return false;
-    Statement s(impl_->db,
-                "INSERT INTO scores (board, account, score, posted_at) VALUES (?1, ?2, ?3, ?4) "
-                "ON CONFLICT (board, account) DO UPDATE SET score = excluded.score, posted_at = excluded.posted_at "
-                "WHERE excluded.score > scores.score");
-    s.bind(1, board).bind(2, name).bind(3, score).bind(4, now).step();
-    return true;
+    return impl_->write([&](Connection& db) {
+        if (!exists(db, name)) return false;
+        Statement s(db,
+                    "INSERT INTO scores (board, account, score, posted_at) VALUES (?1, ?2, ?3, ?4) "
+                    "ON CONFLICT (board, account) DO UPDATE SET score = excluded.score, posted_at = excluded.posted_at "
+                    "WHERE excluded.score > scores.score");
+        s.bind(1, board).bind(2, name).bind(3, score).bind(4, now).step();
+        return true;
+    });
 }
 
 std::vector<ServerStore::Score> SqliteStore::topScores(std::string_view board, int limit) {
-    std::lock_guard lock(mutex_);
-    Statement s(impl_->db,
-                "SELECT account, score FROM scores WHERE board = ?1 ORDER BY score DESC, posted_at, account LIMIT ?2");
-    s.bind(1, board).bind(2, static_cast<std::int64_t>(limit));
-    std::vector<Score> out;
-    while (s.step()) {
-        Score row{static_cast<std::int64_t>(out.size()) + 1, s.text(0), s.integer(1)};
-        if (!out.empty() && out.back().score == row.score) row.rank = out.back().rank;
-        out.push_back(std::move(row));
-    }
-    return out;
+    return impl_->read([&](Connection& db) {
+        Statement s(db,
+                    "SELECT account, score FROM scores WHERE board = ?1 ORDER BY score DESC, posted_at, account LIMIT ?2");
+        s.bind(1, board).bind(2, static_cast<std::int64_t>(limit));
+        std::vector<Score> out;
+        while (s.step()) {
+            Score row{static_cast<std::int64_t>(out.size()) + 1, s.text(0), s.integer(1)};
+            if (!out.empty() && out.back().score == row.score) row.rank = out.back().rank;
+            out.push_back(std::move(row));
+        }
+        return out;
+    });
 }
 
 std::optional<ServerStore::Score> SqliteStore::rankOf(std::string_view board, std::string_view name) {
-    std::lock_guard lock(mutex_);
-    Statement mine(impl_->db, "SELECT score FROM scores WHERE board = ?1 AND account = ?2");
-    if (!mine.bind(1, board).bind(2, name).step()) return std::nullopt;
-    const std::int64_t score = mine.integer(0);
-    Statement better(impl_->db, "SELECT COUNT(*) FROM scores WHERE board = ?1 AND score > ?2");
-    better.bind(1, board).bind(2, score).step();
-    return Score{better.integer(0) + 1, std::string(name), score};
+    return impl_->read([&](Connection& db) -> std::optional<Score> {
+        // One read transaction for both steps, so the count is of the same scores the player's was read from.
+        exec(db.db(), "BEGIN");
+        struct End {
+            sqlite3* db;
+            ~End() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+        } end{db.db()};
+        std::int64_t score = 0;
+        {
+            Statement mine(db, "SELECT score FROM scores WHERE board = ?1 AND account = ?2");
+            if (!mine.bind(1, board).bind(2, name).step()) return std::nullopt;
+            score = mine.integer(0);
+        }
+        Statement better(db, "SELECT COUNT(*) FROM scores WHERE board = ?1 AND score > ?2");
+        better.bind(1, board).bind(2, score).step();
+        return Score{better.integer(0) + 1, std::string(name), score};
+    });
 }
 
 std::vector<std::pair<std::string, std::int64_t>> SqliteStore::unlockCounts() {
-    std::lock_guard lock(mutex_);
-    Statement s(impl_->db, "SELECT id, COUNT(*) FROM achievements GROUP BY id ORDER BY id");
-    std::vector<std::pair<std::string, std::int64_t>> out;
-    while (s.step()) out.emplace_back(s.text(0), s.integer(1));
-    return out;
+    return impl_->read([&](Connection& db) {
+        Statement s(db, "SELECT id, COUNT(*) FROM achievements GROUP BY id ORDER BY id");
+        std::vector<std::pair<std::string, std::int64_t>> out;
+        while (s.step()) out.emplace_back(s.text(0), s.integer(1));
+        return out;
+    });
 }
 
 ServerStore::Totals SqliteStore::totals() {
-    std::lock_guard lock(mutex_);
-    Statement a(impl_->db, "SELECT COUNT(*) FROM accounts");
-    a.step();
-    Statement b(impl_->db, "SELECT COUNT(*) FROM scores");
-    b.step();
-    return Totals{a.integer(0), b.integer(0)};
+    return impl_->read([&](Connection& db) {
+        Statement s(db, "SELECT (SELECT COUNT(*) FROM accounts), (SELECT COUNT(*) FROM scores)");
+        s.step();
+        return Totals{s.integer(0), s.integer(1)};
+    });
 }
 
 }  // namespace server

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "server/AccountService.h"
 #include "server/CredentialCache.h"
@@ -235,6 +238,39 @@ TEST_P(Accounts, TwoStoresOnOneStorageSeeEachOthersWrites) {
     EXPECT_EQ(store->findAccount("ann")->data, "from the second");
     ASSERT_TRUE(second->postScore("ann", "B", 42, 1));
     EXPECT_EQ(store->rankOf("B", "ann")->score, 42);
+}
+
+TEST_P(Accounts, ManyWritersAtOnceEachGetTheirOwnAnswerAndReadItBack) {
+    // Writes from many threads at once are committed together: each still gets its own answer (one
+    // registration of a name wins), and a write acknowledged is read back at once by its writer.
+    constexpr int kThreads = 32, kNames = 8, kRounds = 20;
+    std::atomic<int> won[kNames] = {};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            if (store->createAccount("shared" + std::to_string(t % kNames), "h", "first")) ++won[t % kNames];
+            const std::string me = "own" + std::to_string(t);
+            if (!store->createAccount(me, "h", "0")) ++wrong;
+            for (int r = 0; r < kRounds; ++r) {
+                const std::string text = me + "/" + std::to_string(r);
+                if (!store->setData(me, text)) ++wrong;
+                const auto back = store->findAccount(me);
+                if (!back || back->data != text) ++wrong;
+                if (!store->postScore(me, "B", r, r)) ++wrong;
+                if (!store->unlock(me, "A" + std::to_string(r % 3), r)) ++wrong;
+            }
+            if (store->setData("nobody" + std::to_string(t), "x") || store->unlock("nobody", "A", 1)) ++wrong;
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
+    for (int n = 0; n < kNames; ++n) EXPECT_EQ(won[n].load(), 1) << "name " << n;
+    EXPECT_EQ(store->totals().accounts, kThreads + kNames);
+    EXPECT_EQ(store->totals().scores, kThreads);
+    EXPECT_EQ(store->rankOf("B", "own0")->score, kRounds - 1);
+    EXPECT_EQ(store->unlockCounts(), (std::vector<std::pair<std::string, std::int64_t>>{
+                                         {"A0", kThreads}, {"A1", kThreads}, {"A2", kThreads}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Accounts, ::testing::Values("sqlite", "postgres"),
