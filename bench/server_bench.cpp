@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
         admin(pg, "DROP DATABASE IF EXISTS " + database);
         admin(pg, "CREATE DATABASE " + database);
         {
-            server::PostgresStore store(std::string(pg) + " dbname=" + database, 8);
+            server::PostgresStore store(std::string(pg) + " dbname=" + database);   // the server's own pool
             run("postgres", store, seconds, bound);
         }
         admin(pg, "DROP DATABASE IF EXISTS " + database + " WITH (FORCE)");

@@ -244,6 +244,7 @@ TEST_P(Accounts, ManyWritersAtOnceEachGetTheirOwnAnswerAndReadItBack) {
     // Writes from many threads at once are committed together: each still gets its own answer (one
     // registration of a name wins), and a write acknowledged is read back at once by its writer.
     constexpr int kThreads = 32, kNames = 8, kRounds = 20;
+    const char* const kAchievements[] = {"A0", "A1", "A2"};
     std::atomic<int> won[kNames] = {};
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
@@ -258,7 +259,7 @@ TEST_P(Accounts, ManyWritersAtOnceEachGetTheirOwnAnswerAndReadItBack) {
                 const auto back = store->findAccount(me);
                 if (!back || back->data != text) ++wrong;
                 if (!store->postScore(me, "B", r, r)) ++wrong;
-                if (!store->unlock(me, "A" + std::to_string(r % 3), r)) ++wrong;
+                if (!store->unlock(me, kAchievements[r % 3], r)) ++wrong;
             }
             if (store->setData("nobody" + std::to_string(t), "x") || store->unlock("nobody", "A", 1)) ++wrong;
         });
