@@ -44,8 +44,9 @@ struct Region {
 };
 
 // The working memory of the hashes, kept between them. A hash needs its full cost in memory (19 MiB by
-// default); mapping it fresh for every hash and unmapping it after makes the threads of one process queue
-// on the kernel's page tables, so hashes on many threads at once ran barely faster than on one. The
+// default). Mapped fresh for every hash and unmapped after (as libsodium does it), that memory costs page
+// faults and unmappings that the threads of one process take turns at, so 15 threads hashed at a fifth of
+// the rate of 15 processes; with the memory kept, threads hash as fast as processes. The
 // regions are made once and lent out, at most one per core: more hashes at once than cores would only
 // share the cores, and this bounds the memory to cores x cost. The hashing library wipes a region before
 // it gives it back.
@@ -60,7 +61,12 @@ public:
     class Lease {
     public:
         Lease(HashMemory& pool, std::size_t bytes) : pool_(pool), region_(pool.take()) {
-            region_->reserve(bytes);
+            try {
+                region_->reserve(bytes);
+            } catch (...) {
+                pool_.give(std::move(region_));
+                throw;
+            }
             current() = region_.get();
         }
         ~Lease() {
@@ -118,11 +124,12 @@ private:
     std::vector<std::unique_ptr<Region>> idle_;
 };
 
-// One argon2id computation into `out` in lent memory; false when the parameters are out of the library's
-// range.
+// One argon2id computation into `out` in lent memory; false when the parameters or the password's length
+// are out of the library's range.
 bool argon2id(std::string_view password, const std::uint8_t* salt, std::size_t saltBytes, std::uint32_t iterations,
               std::uint32_t memoryKiB, std::uint32_t lanes, std::uint32_t version, std::uint8_t* out, std::size_t outBytes) {
     if (memoryKiB > kLargestMemoryKiB || lanes == 0 || memoryKiB < 8 * lanes) return false;
+    if (password.size() > ARGON2_MAX_PWD_LENGTH) return false;
     argon2_context context{};
     context.out = out;
     context.outlen = static_cast<std::uint32_t>(outBytes);
@@ -206,7 +213,7 @@ PasswordHasher::PasswordHasher() : PasswordHasher(Cost{}) {}
 
 PasswordHasher::PasswordHasher(Cost cost) : cost_(cost) {
     initSodium();
-    if (cost_.iterations < 1 || cost_.memoryBytes < 8 * 1024 ||
+    if (cost_.iterations < 1 || cost_.iterations > UINT32_MAX || cost_.memoryBytes < 8 * 1024 ||
         cost_.memoryBytes / 1024 > kLargestMemoryKiB)
         throw std::invalid_argument("password hash cost out of range");
 }
@@ -222,7 +229,7 @@ std::string PasswordHasher::hash(std::string_view password) const {
     const auto memoryKiB = static_cast<std::uint32_t>(cost_.memoryBytes / 1024);
     const auto iterations = static_cast<std::uint32_t>(cost_.iterations);
     if (!argon2id(password, salt, sizeof salt, iterations, memoryKiB, 1, ARGON2_VERSION_13, out, sizeof out))
-        throw std::runtime_error("password hash: out of memory");
+        throw std::runtime_error("password hash: the password is too long for argon2id");
     std::string encoded = "$argon2id$v=19$m=" + std::to_string(memoryKiB) + ",t=" + std::to_string(iterations) +
                           ",p=1$" + base64(salt, sizeof salt) + "$" + base64(out, sizeof out);
     sodium_memzero(out, sizeof out);

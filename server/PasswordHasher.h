@@ -18,10 +18,11 @@ public:
     };
 
     PasswordHasher();
-    /// Throws std::invalid_argument for a cost below the smallest or above 1 GiB.
+    /// Throws std::invalid_argument for a cost below the smallest, above 1 GiB or 2^32 - 1 passes.
     explicit PasswordHasher(Cost cost);
 
-    /// The encoded hash of `password`; throws std::runtime_error when the library runs out of memory.
+    /// The encoded hash of `password`; throws std::runtime_error for a password of 4 GiB or more, and
+    /// std::bad_alloc when the working memory cannot be had.
     std::string hash(std::string_view password) const;
     /// Whether `password` matches `encoded`; false for a malformed hash or one asking more than 1 GiB.
     bool verify(std::string_view encoded, std::string_view password) const;

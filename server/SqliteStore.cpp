@@ -152,7 +152,9 @@ bool exists(Connection& db, std::string_view name) {
 struct SqliteStore::Impl {
     struct Write {
         std::function<void(Connection&)> run;
-        std::promise<void> done;
+        // Shared, so the writer's copy keeps it alive while it answers, when the caller may already have
+        // woken up and let go of its own.
+        std::shared_ptr<std::promise<void>> done;
     };
 
     Connection writer;
@@ -208,8 +210,8 @@ struct SqliteStore::Impl {
     auto write(F&& f) {
         using R = decltype(f(writer));
         R result{};
-        Write w{[&](Connection& db) { result = f(db); }, {}};
-        std::future<void> done = w.done.get_future();
+        Write w{[&](Connection& db) { result = f(db); }, std::make_shared<std::promise<void>>()};
+        std::future<void> done = w.done->get_future();
         {
             std::lock_guard lock(writeMutex);
             writes.push_back(&w);
@@ -241,7 +243,7 @@ struct SqliteStore::Impl {
         try {
             exec(writer.db(), "BEGIN IMMEDIATE");
         } catch (...) {
-            for (Write* w : batch) w->done.set_exception(std::current_exception());
+            for (Write* w : batch) answer(w, std::current_exception());
             return;
         }
         for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -262,7 +264,7 @@ struct SqliteStore::Impl {
                 // of the batch is lost with it, and the ones after are not tried.
                 const std::exception_ptr why =
                     failed[i] ? failed[i] : std::make_exception_ptr(StoreError("sqlite: the transaction ended early"));
-                for (Write* w : batch) w->done.set_exception(why);
+                for (Write* w : batch) answer(w, why);
                 return;
             }
         }
@@ -273,11 +275,14 @@ struct SqliteStore::Impl {
             commitFailed = std::current_exception();
             sqlite3_exec(writer.db(), "ROLLBACK", nullptr, nullptr, nullptr);
         }
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            if (failed[i]) batch[i]->done.set_exception(failed[i]);
-            else if (commitFailed) batch[i]->done.set_exception(commitFailed);
-            else batch[i]->done.set_value();
-        }
+        for (std::size_t i = 0; i < batch.size(); ++i) answer(batch[i], failed[i] ? failed[i] : commitFailed);
+    }
+
+    /// Wakes the write's caller: with its failure, or done when `failure` is null.
+    static void answer(Write* w, std::exception_ptr failure) {
+        const std::shared_ptr<std::promise<void>> done = w->done;   // `w` may go the moment it is answered
+        if (failure) done->set_exception(std::move(failure));
+        else done->set_value();
     }
 };
 
