@@ -274,5 +274,25 @@ TEST_P(Accounts, ManyWritersAtOnceEachGetTheirOwnAnswerAndReadItBack) {
                                          {"A0", kThreads}, {"A1", kThreads}, {"A2", kThreads}}));
 }
 
+TEST(PostgresStoreTest, ConnectionsEndedByTheServerAreMadeAgainWithTheirStatements) {
+    if (servertest::postgresServer().empty()) GTEST_SKIP() << "no PostgreSQL test server (run through scripts/with-postgres)";
+    servertest::PostgresDatabase database;
+    PostgresStore store(database.conninfo(), 2);
+    // Every statement prepared on both connections first.
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(store.createAccount("ann" + std::to_string(i), "h", "1"));
+        ASSERT_TRUE(store.setData("ann" + std::to_string(i), "2"));
+        ASSERT_TRUE(store.findAccount("ann" + std::to_string(i)));
+    }
+    database.endSessions();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(store.setData("ann" + std::to_string(i), "3")) << i;
+        const auto account = store.findAccount("ann" + std::to_string(i));
+        ASSERT_TRUE(account) << i;
+        EXPECT_EQ(account->data, "3");
+    }
+    EXPECT_EQ(store.totals().accounts, 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, Accounts, ::testing::Values("sqlite", "postgres"),
                          [](const auto& tested) { return tested.param; });

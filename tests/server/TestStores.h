@@ -37,6 +37,10 @@ public:
     ~PostgresDatabase() { admin("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)"); }
     /// The connection string of this database.
     std::string conninfo() const { return postgresServer() + " dbname=" + name_; }
+    /// Ends every session on this database from the server's side, as a restart of the server would.
+    void endSessions() const {
+        admin("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + name_ + "'");
+    }
 
 private:
     void admin(const std::string& sql) const {
