@@ -221,10 +221,10 @@ HordeServer::~HordeServer() {
 int HordeServer::bind(const std::string& host, int port) {
     const int bound = port == 0 ? impl_->http.bind_to_any_port(host) : impl_->http.bind_to_port(host, port) ? port : -1;
     // The library listens with a queue of 5 connections not yet accepted. When more players connect at
-    // once than the accepting thread takes in, the kernel drops the extra handshakes' last step while the
-    // clients believe themselves connected: their first request then waits a second or more for the
-    // handshake to be retried, or its connection is reset unanswered. Listening again on a listening
-    // socket only changes the length of that queue: the system's largest.
+    // once than the accepting thread takes in, the kernel drops the handshakes past the queue: those
+    // clients' first requests went unanswered (a read failing after a second of retried handshakes), the
+    // answers the load test lost on a busy machine. Listening again on a listening socket only changes the
+    // length of that queue: to the system's largest.
     if (bound > 0 && impl_->listening >= 0 && ::listen(impl_->listening, SOMAXCONN) != 0) return -1;
     return bound;
 }
