@@ -3,14 +3,20 @@
 #include <libpq-fe.h>
 
 #include <charconv>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 
 namespace server {
 
-// A connection with the statements prepared on it so far (by the address of their SQL text, a literal).
+// A connection with the statements prepared on it so far: the server's name of each, by its SQL text.
 struct PostgresStore::Connection {
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
     PGconn* conn = nullptr;
-    std::unordered_map<const char*, std::string> prepared;
+    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> prepared;
     ~Connection() { PQfinish(conn); }
 };
 
@@ -104,7 +110,7 @@ public:
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
 
-    /// Runs `sql` (a string literal) with `params` ($1, $2, ...), prepared once per connection; binary results
+    /// Runs `sql` with `params` ($1, $2, ...), prepared once per connection; binary results
     /// off, so every value comes back as text, but `bytesResult` asks for binary results so a BYTEA column
     /// comes back as its bytes (and a TEXT one as its bytes too).
     Result run(const char* sql, std::initializer_list<Param> params, bool bytesResult = false) {
@@ -149,7 +155,7 @@ private:
     /// The name `sql` is prepared under on this connection (prepared now if it was not); null with `why`
     /// when the server refused it.
     const std::string* prepare(const char* sql, int parameters, std::string& why) {
-        auto found = conn_->prepared.find(sql);
+        const auto found = conn_->prepared.find(std::string_view(sql));
         if (found != conn_->prepared.end()) return &found->second;
         std::string name(1, 's');
         name += std::to_string(conn_->prepared.size());

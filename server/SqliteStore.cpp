@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -74,19 +75,25 @@ public:
 
     sqlite3* db() const { return db_; }
 
-    /// The prepared form of `sql` (a string literal: its address is the key).
+    /// The prepared form of `sql`, made at its first use on this connection. One statement of a text is
+    /// in use at a time on a connection.
     sqlite3_stmt* prepared(const char* sql) {
-        auto& stmt = statements_[sql];
-        if (!stmt && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
-            stmt = nullptr;
+        const auto found = statements_.find(std::string_view(sql));
+        if (found != statements_.end()) return found->second;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
             throw StoreError(std::string("sqlite prepare: ") + sqlite3_errmsg(db_));
-        }
+        statements_.emplace(sql, stmt);
         return stmt;
     }
 
 private:
     sqlite3* db_ = nullptr;
-    std::unordered_map<const char*, sqlite3_stmt*> statements_;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> statements_;
 };
 
 namespace {
