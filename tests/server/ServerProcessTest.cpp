@@ -71,7 +71,8 @@ TEST(ServerProcess, TwoProcessesOnOnePostgresDatabaseSeeEachOthersWrites) {
     SKIP_WITHOUT_POSTGRES(std::string("postgres"));
     servertest::PostgresDatabase database;
     const std::vector<std::string> args{"--listen", "127.0.0.1:0", "--postgres", database.conninfo(),
-                                        "--database-id", "game", "--database-pass", "pw", "--password-hash", "minimum"};
+                                        "--database-id", "game", "--database-pass", "pw", "--password-hash", "minimum",
+                                        "--postgres-connections", "4"};
     Server a(args), b(args);
     ASSERT_GT(a.port, 0);
     ASSERT_GT(b.port, 0);
