@@ -28,6 +28,8 @@ public:
         glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  ///< Unit quaternion.
     };
 
+    /// Whether `name` contains `word` (lower case), in any case: how a state's name picks its pose.
+    static bool mentions(std::string_view name, std::string_view word);
     /// The offset of a state at `clipTime` [0..1 of its clip].
     static Offset forState(std::string_view stateName, float clipTime);
     /// The offset the animator shows now, cross-fade included; none without a current state.
