@@ -37,6 +37,7 @@ void GlMeshPass::draw(const Camera& camera, const glm::mat4& viewProj, const glm
     order_.clear();
     for (std::size_t i = 0; i < items.size(); ++i) {
         GlSceneList::MeshItem& item = items[i];
+        if (item.shadowOnly) continue;
         if (!view.sees(item.center, item.radius)) {
             ++frame.stats.culled;
             continue;

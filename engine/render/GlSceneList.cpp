@@ -47,8 +47,23 @@ const Animator* rigAnimator(const GameObject& o) {
 void GlSceneList::collectModel(ModelRig& rig, GlResourceCache& cache, double now) {
     const Model* model = rig.model();
     if (model == nullptr) return;
-    rig.partMatrices(now, parts_);
+    const glm::mat4 frame = rig.transform().localToWorld();
+    const ModelPose pose = rig.pose(now);
+    pose.partMatrices(*model, frame, parts_);
     const glm::vec3 scale = rig.transform().lossyScale();
+    if (model->shadowHull) {
+        if (const GlResourceCache::MeshBuffers* hull = cache.mesh(*model->shadowHull)) {
+            MeshItem item;
+            item.renderer = &rig;
+            item.buffers = hull;
+            item.material = &defaultMaterial();
+            item.model = pose.rootMatrix(frame);
+            item.scale = scale;
+            item.shadowOnly = true;
+            item.closed = true;
+            items_.push_back(item);
+        }
+    }
     for (std::size_t i = 0; i < model->parts.size(); ++i) {
         const Model::Part& part = model->parts[i];
         const Mesh* mesh = part.mesh.get();
@@ -72,6 +87,10 @@ void GlSceneList::collectModel(ModelRig& rig, GlResourceCache& cache, double now
         item.material = material ? material : &defaultMaterial();
         item.model = parts_[i];
         item.scale = scale;
+        item.castsShadow = part.shadow && !model->shadowHull;
+        if (part.shadowMesh) item.shadowBuffers = cache.mesh(*part.shadowMesh);
+        // Every shape of a recipe but the flat ring is closed; a mesh lent by an object may be open.
+        item.closed = part.mesh != nullptr && !part.grounded;
         item.lit = item.material->shader != "unlit";
         item.translucent = item.material->color.a < 0.999f;
         items_.push_back(item);
@@ -140,6 +159,7 @@ void GlSceneList::collect(const RenderSystem& scene, GlResourceCache& cache) {
         const glm::vec3 half = item.buffers->boundsSize * 0.5f;
         item.top = item.center.y + std::abs(m[0][1]) * half.x + std::abs(m[1][1]) * half.y + std::abs(m[2][1]) * half.z;
         item.mirrored = glm::determinant(m) < 0.0f;
+        if (item.mirrored) item.closed = false;
     }
 }
 

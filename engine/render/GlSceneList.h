@@ -25,6 +25,7 @@ public:
     struct MeshItem {
         const Renderer* renderer = nullptr;
         const GlResourceCache::MeshBuffers* buffers = nullptr;
+        const GlResourceCache::MeshBuffers* shadowBuffers = nullptr;   ///< What the shadow map draws; `buffers` when null.
         const Material* material = nullptr;
         glm::mat4 model{1.0f};
         glm::vec3 scale{1.0f};    ///< The object's lossy scale, for the box mapping of textures.
@@ -35,6 +36,9 @@ public:
         bool lit = true;
         bool translucent = false;
         bool mirrored = false;
+        bool castsShadow = true;
+        bool shadowOnly = false;  ///< Drawn into the shadow map only (a model's shadow hull).
+        bool closed = false;      ///< A closed surface: its back faces are hidden by its front, even from the light.
         float depth = 0.0f;       ///< Distance from the camera, for sorting.
     };
 

@@ -137,10 +137,14 @@ void ModelPose::flinch(float since) {
     root.translation.z -= 0.12f * strength;
 }
 
+glm::mat4 ModelPose::rootMatrix(const glm::mat4& frame) const {
+    // The whole model turns about its feet, the origin of its frame.
+    return frame * glm::translate(glm::mat4(1.0f), root.translation) * glm::mat4_cast(root.rotation);
+}
+
 void ModelPose::partMatrices(const Model& model, const glm::mat4& frame, std::vector<glm::mat4>& out) const {
     out.resize(model.parts.size());
-    // The whole model turns about its feet, the origin of its frame.
-    const glm::mat4 base = frame * glm::translate(glm::mat4(1.0f), root.translation) * glm::mat4_cast(root.rotation);
+    const glm::mat4 base = rootMatrix(frame);
     for (std::size_t i = 0; i < model.parts.size(); ++i) {
         const Model::Part& part = model.parts[i];
         glm::quat turn = part.rest;

@@ -49,6 +49,8 @@ struct ModelPose {
     void flinch(float since);
     static constexpr float kFlinchSeconds = 0.3f;
 
+    /// The world matrix of the whole body: `frame` moved by `root`.
+    glm::mat4 rootMatrix(const glm::mat4& frame) const;
     /// The world matrix of every part of `model` under this pose, `frame` being the model's object's
     /// world matrix; `out` is resized to the part count.
     void partMatrices(const Model& model, const glm::mat4& frame, std::vector<glm::mat4>& out) const;

@@ -13,6 +13,7 @@
 #include "engine/data/JsonFile.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/ModelPose.h"
 
 namespace engine {
 
@@ -22,8 +23,8 @@ using nlohmann::json;
 
 constexpr std::array<std::string_view, kModelJointCount> kJointNames{"hips",    "torso",   "head",    "leftArm",
                                                                      "rightArm", "leftLeg", "rightLeg"};
-constexpr std::array<std::string_view, 11> kKeys{"name",   "parent", "joint",    "at",     "rotation", "shape",
-                                                 "size",   "center", "material", "meshOf", "grounded"};
+constexpr std::array<std::string_view, 12> kKeys{"name",     "parent", "joint",  "at",       "rotation", "shape",
+                                                 "size",     "center", "material", "meshOf", "grounded", "shadow"};
 constexpr int kSegments = 8;   // low poly: eight sides around every round shape
 
 /// A cone along y, base on y = -0.5, apex on y = +0.5, base radius 0.5; flat-shaded sides.
@@ -69,6 +70,23 @@ std::unique_ptr<Mesh> ring(float outer, float inner, float thickness) {
     return m;
 }
 
+/// A unit box of eight shared corners: smooth normals, a third of the vertices of a flat box.
+std::unique_ptr<Mesh> unitBlock() {
+    auto m = std::make_unique<Mesh>();
+    for (int c = 0; c < 8; ++c) {
+        m->positions.emplace_back((c & 1) ? 0.5f : -0.5f, (c & 2) ? 0.5f : -0.5f, (c & 4) ? 0.5f : -0.5f);
+    }
+    // Corner c has x from bit 0, y from bit 1, z from bit 2; each face counter-clockwise from outside.
+    m->indices = {1, 3, 7, 1, 7, 5,    // +x
+                  0, 4, 6, 0, 6, 2,    // -x
+                  2, 6, 7, 2, 7, 3,    // +y
+                  0, 1, 5, 0, 5, 4,    // -y
+                  4, 5, 7, 4, 7, 6,    // +z
+                  0, 2, 3, 0, 3, 1};   // -z
+    m->recalculateNormals();
+    return m;
+}
+
 std::unique_ptr<Mesh> shapeMesh(const std::string& shape, glm::vec3 size, glm::vec3 center) {
     std::unique_ptr<Mesh> unit;
     if (shape == "ring") {
@@ -78,6 +96,7 @@ std::unique_ptr<Mesh> shapeMesh(const std::string& shape, glm::vec3 size, glm::v
     }
     glm::vec3 scale = size;
     if (shape == "box") unit = Mesh::box();
+    else if (shape == "block") unit = unitBlock();
     else if (shape == "sphere") unit = Mesh::sphere(0.5f, kSegments, 6);
     else if (shape == "cylinder") unit = Mesh::cylinder(0.5f, 1.0f, kSegments);
     else if (shape == "cone") unit = unitCone();
@@ -148,9 +167,16 @@ bool ModelRecipe::build(const json& root, const std::string& display, AssetRegis
         error = display + ": expected an object {\"parts\": [...]}, got " + JsonFile::describe(root);
         return false;
     }
+    bool hull = false;
     for (const auto& [key, value] : root.items()) {
-        if (key != "parts") {
-            error = display + ": unknown key " + inQuotesOf(key) + " (expected: parts)";
+        if (key == "shadowHull") {
+            if (!value.is_boolean()) {
+                error = display + ": \"shadowHull\": expected true or false, got " + JsonFile::describe(value);
+                return false;
+            }
+            hull = value.get<bool>();
+        } else if (key != "parts") {
+            error = display + ": unknown key " + inQuotesOf(key) + " (expected: parts, shadowHull)";
             return false;
         }
     }
@@ -233,6 +259,10 @@ bool ModelRecipe::build(const json& root, const std::string& display, AssetRegis
             part.grounded = g->get<bool>();
             if (part.grounded && part.parent >= 0) return fail("grounded", "only a part without a parent can be grounded");
         }
+        if (const auto f = p.find("shadow"); f != p.end()) {
+            if (!f->is_boolean()) return fail("shadow", "expected true or false, got " + JsonFile::describe(*f));
+            part.shadow = f->get<bool>();
+        }
         std::string why;
         glm::vec3 size{0.0f}, center{0.0f}, degrees{0.0f};
         if (p.contains("at") && !vec3Of(p["at"], part.at, false, why)) return fail("at", why);
@@ -261,10 +291,22 @@ bool ModelRecipe::build(const json& root, const std::string& display, AssetRegis
                 part.mesh = shapeMesh(shape, size, center);
                 if (!part.mesh) {
                     return fail("shape", "unknown shape " + inQuotesOf(shape) +
-                                             " (expected one of: box, sphere, capsule, cylinder, cone, ring)");
+                                             " (expected one of: box, block, sphere, capsule, cylinder, cone, ring)");
                 }
                 part.mesh->setName(key);
                 if (pool) pool->emplace(key, part.mesh);
+            }
+            // The shadow map needs only where a box is: eight corners do.
+            if (shape == "box") {
+                const std::string hullKey = std::string("hull ") + key;
+                if (pool) {
+                    if (auto found = pool->find(hullKey); found != pool->end()) part.shadowMesh = found->second;
+                }
+                if (!part.shadowMesh) {
+                    part.shadowMesh = shapeMesh("block", size, center);
+                    part.shadowMesh->setName(hullKey);
+                    if (pool) pool->emplace(hullKey, part.shadowMesh);
+                }
             }
             if (material.empty()) return fail("material", "required value missing");
         }
@@ -273,6 +315,18 @@ bool ModelRecipe::build(const json& root, const std::string& display, AssetRegis
             if (!part.material) return fail("material", "unknown Material asset " + inQuotesOf(material));
         }
         model.parts.push_back(std::move(part));
+    }
+    if (hull) {
+        // At rest: every joint straight, the whole in the model's frame.
+        std::vector<glm::mat4> rest;
+        ModelPose().partMatrices(model, glm::mat4(1.0f), rest);
+        std::vector<CombineInstance> casters;
+        for (std::size_t i = 0; i < model.parts.size(); ++i) {
+            const Model::Part& part = model.parts[i];
+            if (!part.shadow || !part.mesh) continue;
+            casters.push_back({part.shadowMesh ? part.shadowMesh.get() : part.mesh.get(), rest[i]});
+        }
+        if (!casters.empty()) model.shadowHull = Mesh::combine(casters, display + "#shadowHull");
     }
     model.name = out.name;
     out = std::move(model);

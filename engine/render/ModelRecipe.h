@@ -39,12 +39,16 @@ struct Model {
         glm::vec3 at{0.0f};                     ///< Pivot in the parent's frame [world units].
         glm::quat rest{1.0f, 0.0f, 0.0f, 0.0f}; ///< The part's own turn about its pivot.
         std::shared_ptr<Mesh> mesh;             ///< Null when the mesh is taken from `meshOf`; shared by equal shapes.
+        std::shared_ptr<Mesh> shadowMesh;       ///< A cheaper stand-in for the shadow map (a box's corners); null: `mesh`.
         Material* material = nullptr;           ///< Borrowed from the asset registry; may be null with `meshOf`.
         /// The name of a child of the model's object whose MeshFilter (and MeshRenderer's material) give
         /// the part its mesh, read every frame: a hair style chosen at run time. Empty for a shape.
         std::string meshOf;
         /// A root part that stays on the ground whatever the pose does to the body (a marker ring).
         bool grounded = false;
+        /// Whether it casts a shadow; small bright details (eyes, a ring) need not, and every copy
+        /// left out of the shadow map is a draw saved for a crowd.
+        bool shadow = true;
     };
 
     Model();
@@ -54,13 +58,17 @@ struct Model {
 
     std::string name;
     std::vector<Part> parts;                     ///< Parents before children.
+    /// With `"shadowHull": true`, the shadow-casting parts at rest as one rigid mesh in the model's frame:
+    /// the model's shadow is this, moved with the whole body only, one copy a model instead of one a
+    /// part (a crowd's shadows cost most of its drawing). Null otherwise.
+    std::shared_ptr<Mesh> shadowHull;
     /// The part each joint turns, -1 when the model has none for it.
     std::array<int, kModelJointCount> jointPart{};
 };
 
 // Reads model recipes:
 //
-//   {"parts": [
+//   {"shadowHull": true, "parts": [
 //     {"name": "hips", "joint": "hips", "at": [0, 0.95, 0], "shape": "box", "size": [0.42, 0.22, 0.26],
 //      "material": "ZombieRags"},
 //     {"name": "torso", "parent": "hips", "joint": "torso", "at": [0, 0.1, 0], "center": [0, 0.3, 0],
@@ -73,12 +81,15 @@ struct Model {
 // | `joint`    | one of the joint words above, each used once                                  | none      |
 // | `at`       | the pivot in the parent's frame `[x, y, z]`                                   | origin    |
 // | `rotation` | Euler degrees `[x, y, z]` about the pivot (z, then x, then y)                 | none      |
-// | `shape`    | box, sphere, capsule (along y), cylinder (along y), cone (apex up), ring (flat, on y = 0, `size` x = outer diameter, y = thickness, z = inner diameter) | required without `meshOf` |
+// | `shape`    | box, block (a box of eight shared corners, smooth shaded, for crowds), sphere, capsule (along y), cylinder (along y), cone (apex up), ring (flat, on y = 0, `size` x = outer diameter, y = thickness, z = inner diameter) | required without `meshOf` |
 // | `size`     | extents `[x, y, z]`, each > 0                                                 | required with `shape` |
 // | `center`   | the shape's centre in the part's frame                                        | origin    |
 // | `material` | a Material asset                                                              | required with `shape` |
 // | `meshOf`   | a child of the model's object lending its mesh and material (see Model::Part) | none      |
 // | `grounded` | `true`: a root part the pose leaves where it is (a ring on the ground)         | false     |
+// | `shadow`   | `false`: the part casts no shadow                                             | true      |
+//
+// `shadowHull` (optional, false): cast the shadow as one rigid hull (see Model::shadowHull).
 //
 // Every key is known; an unknown key, a wrong type, a missing value or a name that leads nowhere refuses
 // the file with one line naming the file, the part and the field.
