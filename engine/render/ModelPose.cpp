@@ -54,6 +54,9 @@ ModelPose ModelPose::forState(std::string_view name, float t) {
         const float lean = t < 0.4f ? ramp(t, 0.0f, 0.4f, 8.0f, -10.0f)
                          : t < 0.55f ? ramp(t, 0.4f, 0.55f, -10.0f, 28.0f)
                                      : ramp(t, 0.55f, 1.0f, 28.0f, 8.0f);
+        // The body steps in with the blow rather than leaning through the wind-up.
+        p.root.rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+        p.root.translation.z = t < 0.4f ? 0.0f : t < 0.55f ? ramp(t, 0.4f, 0.55f, 0.0f, 0.35f) : ramp(t, 0.55f, 1.0f, 0.35f, 0.0f);
         p.joint(J::LeftArm) = pitch(arm) * roll(-8.0f);
         p.joint(J::RightArm) = pitch(arm) * roll(8.0f);
         p.joint(J::Torso) = pitch(lean);

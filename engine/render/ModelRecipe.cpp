@@ -111,7 +111,14 @@ std::unique_ptr<Mesh> shapeMesh(const std::string& shape, glm::vec3 size, glm::v
     return Mesh::combine(one);
 }
 
-std::string inQuotesOf(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string inQuotesOf(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    out.push_back('"');
+    out.append(s);
+    out.push_back('"');
+    return out;
+}
 
 /// Reads an `[x, y, z]` array of numbers; `positive` also asks each to be > 0.
 bool vec3Of(const json& v, glm::vec3& out, bool positive, std::string& why) {
@@ -199,16 +206,6 @@ bool ModelRecipe::build(const json& root, const std::string& display, AssetRegis
             error = where + ": expected an object, got " + JsonFile::describe(p);
             return false;
         }
-        for (const auto& [key, value] : p.items()) {
-            bool known = false;
-            for (std::string_view k : kKeys) known = known || k == key;
-            if (!known) {
-                std::string list;
-                for (std::string_view k : kKeys) list += (list.empty() ? "" : ", ") + std::string(k);
-                error = where + ": unknown key " + inQuotesOf(key) + " (expected one of: " + list + ")";
-                return false;
-            }
-        }
         auto text = [&](const char* field, std::string& into, bool required) {
             const auto f = p.find(field);
             if (f == p.end()) {
@@ -225,6 +222,16 @@ bool ModelRecipe::build(const json& root, const std::string& display, AssetRegis
         Model::Part part;
         if (!text("name", part.name, true)) return false;
         where += " " + inQuotesOf(part.name);
+        for (const auto& [key, value] : p.items()) {
+            bool known = false;
+            for (std::string_view k : kKeys) known = known || k == key;
+            if (!known) {
+                std::string list;
+                for (std::string_view k : kKeys) list += (list.empty() ? "" : ", ") + std::string(k);
+                error = where + ": unknown key " + inQuotesOf(key) + " (expected one of: " + list + ")";
+                return false;
+            }
+        }
         for (const Model::Part& other : model.parts) {
             if (other.name == part.name) return fail("name", "another part is named " + inQuotesOf(part.name));
         }

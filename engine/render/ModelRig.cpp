@@ -25,7 +25,9 @@ void ModelRig::onLoad() {
     // Every look is read at load, so a broken recipe shows when the level starts, not when a beast first walks.
     for (std::size_t i = 0; i < models.size(); ++i) {
         std::string error;
-        if (!ModelLibrary::of(Engine::current()).find(models[i], error)) malformedLevel(*this, error);
+        if (ModelLibrary::of(Engine::current()).find(models[i], error)) continue;
+        malformedLevel(*this, error);
+        if (static_cast<int>(i) == look) reportedLook_ = look;
     }
 }
 
