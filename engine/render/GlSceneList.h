@@ -18,7 +18,8 @@ class RenderSystem;
 class Renderer;
 
 // What the GL backend draws of a scene in one frame: its meshes, posed by their animators and bounded for
-// culling, and its line renderers. Private to the GL backend. Borrows the renderers, materials and the
+// culling (a model rig gives one item per part, copies of the part meshes its model shares, and one
+// shadow-only item for a model with a shadow hull), and its line renderers. Private to the GL backend. Borrows the renderers, materials and the
 // cache's buffers until the next `collect`.
 class GlSceneList {
 public:
