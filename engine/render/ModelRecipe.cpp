@@ -333,7 +333,14 @@ bool ModelRecipe::build(const json& root, const std::string& display, AssetRegis
             if (!part.shadow || !part.mesh) continue;
             casters.push_back({part.shadowMesh ? part.shadowMesh.get() : part.mesh.get(), rest[i]});
         }
-        if (!casters.empty()) model.shadowHull = Mesh::combine(casters, display + "#shadowHull");
+        if (!casters.empty()) {
+            // One block round them all: a crowd's shadows read as bodies at the level camera's distance,
+            // and a block is the fewest triangles that casts one.
+            const std::unique_ptr<Mesh> joined = Mesh::combine(casters);
+            const Mesh::Bounds b = joined->bounds();
+            model.shadowHull = shapeMesh("block", b.size(), b.center());
+            model.shadowHull->setName(display + "#shadowHull");
+        }
     }
     model.name = out.name;
     out = std::move(model);

@@ -58,9 +58,9 @@ struct Model {
 
     std::string name;
     std::vector<Part> parts;                     ///< Parents before children.
-    /// With `"shadowHull": true`, the shadow-casting parts at rest as one rigid mesh in the model's frame:
-    /// the model's shadow is this, moved with the whole body only, one copy a model instead of one a
-    /// part (a crowd's shadows cost most of its drawing). Null otherwise.
+    /// With `"shadowHull": true`, one block round the shadow-casting parts at rest, in the model's frame:
+    /// the model's shadow is this, moved with the whole body only, twelve triangles a model instead of
+    /// twelve a part (on a software rasteriser a crowd's cost goes with its triangles). Null otherwise.
     std::shared_ptr<Mesh> shadowHull;
     /// The part each joint turns, -1 when the model has none for it.
     std::array<int, kModelJointCount> jointPart{};
