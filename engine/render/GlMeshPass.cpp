@@ -37,6 +37,7 @@ void GlMeshPass::draw(const Camera& camera, const glm::mat4& viewProj, const glm
     order_.clear();
     for (std::size_t i = 0; i < items.size(); ++i) {
         GlSceneList::MeshItem& item = items[i];
+        if (item.shadowOnly) continue;
         if (!view.sees(item.center, item.radius)) {
             ++frame.stats.culled;
             continue;
@@ -100,7 +101,7 @@ void GlMeshPass::draw(const Camera& camera, const glm::mat4& viewProj, const glm
                                  : GlInstanceBatch::Key{m.buffers->vertexArray, m.material, m.mirrored};
         });
         for (std::size_t i : batch_.indices()) {
-            batch_.instances().push_back({items[i].model, items[i].renderer->transform().lossyScale()});
+            batch_.instances().push_back({items[i].model, items[i].scale});
         }
         batch_.upload();
         program_.set("uInstanced", 1);
@@ -125,7 +126,7 @@ void GlMeshPass::draw(const Camera& camera, const glm::mat4& viewProj, const glm
         setMaterial(item);
         program_.set("uModel", item.model);
         program_.set("uNormalMat", glm::transpose(glm::inverse(glm::mat3(item.model))));
-        if (item.lit && item.material->mainTexture) program_.set("uScale", item.renderer->transform().lossyScale());
+        if (item.lit && item.material->mainTexture) program_.set("uScale", item.scale);
         glBindVertexArray(item.buffers->vertexArray);
         glDrawElements(GL_TRIANGLES, item.buffers->indexCount, GL_UNSIGNED_INT, nullptr);
         ++frame.stats.meshDraws;

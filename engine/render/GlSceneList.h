@@ -13,18 +13,23 @@ class Animator;
 class LineRenderer;
 class Material;
 class MeshRenderer;
+class ModelRig;
 class RenderSystem;
+class Renderer;
 
 // What the GL backend draws of a scene in one frame: its meshes, posed by their animators and bounded for
-// culling, and its line renderers. Private to the GL backend. Borrows the renderers, materials and the
+// culling (a model rig gives one item per part, copies of the part meshes its model shares, and one
+// shadow-only item for a model with a shadow hull), and its line renderers. Private to the GL backend. Borrows the renderers, materials and the
 // cache's buffers until the next `collect`.
 class GlSceneList {
 public:
     struct MeshItem {
-        const MeshRenderer* renderer = nullptr;
+        const Renderer* renderer = nullptr;
         const GlResourceCache::MeshBuffers* buffers = nullptr;
+        const GlResourceCache::MeshBuffers* shadowBuffers = nullptr;   ///< What the shadow map draws; `buffers` when null.
         const Material* material = nullptr;
         glm::mat4 model{1.0f};
+        glm::vec3 scale{1.0f};    ///< The object's lossy scale, for the box mapping of textures.
         glm::vec3 center{0.0f};   ///< Bounding sphere [world].
         float radius = 0.0f;
         float top = 0.0f;         ///< Highest point [world y].
@@ -32,6 +37,9 @@ public:
         bool lit = true;
         bool translucent = false;
         bool mirrored = false;
+        bool castsShadow = true;
+        bool shadowOnly = false;  ///< Drawn into the shadow map only (a model's shadow hull).
+        bool closed = false;      ///< A closed surface: its back faces are hidden by its front, even from the light.
         float depth = 0.0f;       ///< Distance from the camera, for sorting.
     };
 
@@ -52,7 +60,11 @@ private:
         glm::mat4 pose{1.0f};
     };
 
+    /// One item per part of the rig's model, posed.
+    void collectModel(ModelRig& rig, GlResourceCache& cache, double now);
+
     std::vector<MeshItem> items_;
+    std::vector<glm::mat4> parts_;   ///< Scratch: the part matrices of one model.
     std::vector<Rig> rigs_;
     std::vector<const LineRenderer*> lines_;
 };

@@ -21,6 +21,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ModelRig.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
@@ -195,9 +196,16 @@ TEST_F(ShippedMenu, ABoughtCostumeAndHairAreWornByThePlayerOfTheLevel) {
     GameObject* player = GameObject::find("Character");
     ASSERT_NE(player, nullptr);
     Transform* body = player->transform().find("Body");
-    Transform* playerHair = player->transform().find("Hair");
+    Transform* playerHair = player->transform().find("Body/Hair");
     ASSERT_TRUE(body && playerHair);
-    Material* worn = body->gameObject().getComponent<MeshRenderer>()->material();
+    // The body's model dresses its torso in the costume material the menu shares.
+    auto* rig = body->gameObject().getComponent<ModelRig>();
+    ASSERT_NE(rig, nullptr);
+    const Model* model = rig->model();
+    ASSERT_NE(model, nullptr);
+    const int torso = model->jointPart[static_cast<std::size_t>(ModelJoint::Torso)];
+    ASSERT_GE(torso, 0);
+    Material* worn = model->parts[static_cast<std::size_t>(torso)].material;
     ASSERT_NE(worn, nullptr);
     EXPECT_EQ(worn, shared) << "the player shares the menu's costume material";
     EXPECT_EQ(worn->mainTexture, costume);
