@@ -226,8 +226,10 @@ std::vector<std::uint8_t> encodeReplay(const ReplayHeader& h, const FrameWriter&
     w.f32(h.time.timeScale);
     w.f32(h.time.fixedDeltaTime);
     w.varint(h.time.frameCount);
-    w.varint(h.input.held.size());
-    for (int code : h.input.held) w.sint(code);
+    for (const std::vector<int>* keys : {&h.input.held, &h.input.down, &h.input.up}) {
+        w.varint(keys->size());
+        for (int code : *keys) w.sint(code);
+    }
     w.varint(h.input.origins.size());
     for (const auto& [code, source] : h.input.origins) {
         w.sint(code);
@@ -278,12 +280,14 @@ bool parseReplay(std::span<const std::uint8_t> bytes, ParsedReplay& out, std::st
     if (h.time.fixedDeltaTime < 1e-3f || h.time.fixedDeltaTime > 1.0f) return r.fail("fixed step out of range");
     if (h.time.fixedAccumulator < 0.0 || h.time.fixedAccumulator > 1.0) return r.fail("fixed accumulator out of range");
     std::size_t n = 0;
-    if (!r.count(n, kMaxList, "held keys")) return false;
-    h.input.held.resize(n);
-    for (int& code : h.input.held) {
-        std::int32_t c = 0;
-        if (!r.int32(c, "key code")) return false;
-        code = c;
+    for (std::vector<int>* keys : {&h.input.held, &h.input.down, &h.input.up}) {
+        if (!r.count(n, kMaxList, "held keys")) return false;
+        keys->resize(n);
+        for (int& code : *keys) {
+            std::int32_t c = 0;
+            if (!r.int32(c, "key code")) return false;
+            code = c;
+        }
     }
     if (!r.count(n, kMaxList, "key origins")) return false;
     h.input.origins.resize(n);

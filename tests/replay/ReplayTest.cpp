@@ -330,6 +330,71 @@ TEST(Replay, ALevelStartedAgainInTheSameEngineReplaysLikeTheFirst) {
     }
 }
 
+TEST(Replay, RunsStartedFromTheMenuReplayWithTheirScores) {
+    // As the game plays: the menu first (its purchases, its random draws, its clocks), then the arena;
+    // each run is kept when its level unloads.
+    testsupport::TempFolder folder("horde-replay-test");
+    autopilot::Autopilot::Options o;
+    o.fromMenu = true;
+    o.runs = 2;
+    o.seconds = 45.0;
+    o.giveUp = 30.0;
+    o.seed = 3;
+    o.storedCredits = 40;
+    o.prepare = [&](engine::Engine& e) { replay::Recorder::install(e, {folder / "replays", 10}); };
+    autopilot::Autopilot bot(o);
+    bot.run();
+    const autopilot::RunReport report = bot.report(1.0);
+    ASSERT_EQ(report.runs.size(), 2u);
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "replays")) kept.push_back(entry.path());
+    std::sort(kept.begin(), kept.end());
+    ASSERT_GE(kept.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        std::ifstream in(kept[i], std::ios::binary);
+        const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const replay::ReplayCheck c = check(bytes);
+        ASSERT_TRUE(c.ok) << c.error;
+        EXPECT_EQ(c.run.level, "Level" + std::to_string(report.runs[i].level)) << "run " << i + 1;
+        EXPECT_EQ(c.run.score, report.runs[i].score) << "run " << i + 1 << " of " << kept.size() << ": " << c.run.frames << " frames, " << c.run.gameTime << " s; " << kept[i];
+        EXPECT_EQ(c.run.wave, report.runs[i].wave) << "run " << i + 1;
+    }
+}
+
+TEST(Replay, ARunFromTheMenuReplaysFrameByFrameBesideTheEngineItWasRecordedIn) {
+    // The arena started from the menu (the menu's purchases, clocks and random draws before it), and
+    // the replay re-simulated while the bot's engine still lives on this thread.
+    autopilot::Autopilot::Options o;
+    o.fromMenu = true;
+    o.runs = 1;
+    o.seconds = 45.0;
+    o.giveUp = 30.0;
+    o.seed = 3;
+    o.storedCredits = 40;
+    o.prepare = [](engine::Engine& e) { replay::Recorder::install(e); };
+    autopilot::Autopilot bot(o);
+    replay::Recorder& recorder = bot.engine().system<replay::Recorder>();
+    std::vector<std::uint64_t> hashes;
+    Bytes bytes;
+    while (!bot.finished() && (hashes.empty() || recorder.recording())) {
+        const std::uint64_t before = bot.engine().time().frameCount();
+        const bool recording = recorder.recording();
+        bot.step();
+        if (recording && recorder.recording() && bot.engine().time().frameCount() != before) {
+            hashes.push_back(replay::sceneHash(bot.engine()));
+            bytes = recorder.current();
+        }
+    }
+    ASSERT_GT(hashes.size(), 600u);
+    std::string error;
+    std::unique_ptr<replay::Simulation> sim = replay::Simulation::open(bytes, {}, error);
+    ASSERT_TRUE(sim) << error;
+    ASSERT_EQ(sim->frames(), hashes.size());
+    for (std::size_t frame = 0; sim->step(); ++frame) {
+        ASSERT_EQ(replay::sceneHash(sim->engine()), hashes[frame]) << "the runs part at frame " << frame + 1;
+    }
+}
+
 TEST(ReplayFormat, EveryKindOfInputComesBackAsItWent) {
     using Imm = engine::InputFrame::Immediate;
     std::vector<engine::InputFrame> frames(4);
