@@ -263,8 +263,8 @@ TEST(Replay, WhatIsNotASoundReplayIsRefusedWithAReason) {
         Bytes noise(1 + random() % 2000);
         for (auto& b : noise) b = static_cast<std::uint8_t>(random());
         if (i % 2 == 0) {   // behind a sound start: the header's fields and the frames get garbage
-            std::copy(run.bytes.begin(), run.bytes.begin() + 5, noise.begin() + 0);
             noise.resize(std::max<std::size_t>(noise.size(), 5));
+            std::copy(run.bytes.begin(), run.bytes.begin() + 5, noise.begin());
         }
         const replay::ReplayCheck c = check(noise);
         EXPECT_FALSE(c.ok);
@@ -287,6 +287,10 @@ TEST(Replay, WhatIsNotASoundReplayIsRefusedWithAReason) {
     replay::SimulateOptions short_;
     short_.maxFrames = 100;
     EXPECT_EQ(check(run.bytes, short_).error.rfind("replay too large: ", 0), 0u);
+
+    Frames slow = readFrames(run.bytes);
+    slow.frames[10].length = 5.0f;   // a frame no program makes: thousands of physics steps to verify
+    EXPECT_EQ(check(writeFrames(slow)).error.rfind("malformed replay: frame 11: frame length out of range at byte ", 0), 0u);
 
     Frames noLevel = readFrames(run.bytes);
     noLevel.header.level = "Level99";
