@@ -199,6 +199,34 @@ TEST(Replay, ASecondProcessGetsTheSameOutcome) {
     EXPECT_EQ(j["sceneHash"], hash);
 }
 
+TEST(Replay, DrawingAFrameOnTheWayChangesNothingInTheRun) {
+    const RecordedRun& run = recordedRun();
+    const replay::ReplayCheck here = check(run.bytes);
+    ASSERT_TRUE(here.ok) << here.error;
+    testsupport::TempFolder folder("horde-replay-test");
+    const std::filesystem::path file = folder / "run.hrpl", png = folder / "frame.png";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(run.bytes.data()),
+                                                static_cast<std::streamsize>(run.bytes.size()));
+    const std::string command = "XDG_DATA_HOME='" + folder.path().string() + "' '" HORDE_SIM_BINARY "' replay '" +
+                                file.string() + "' --render-at 30 --out '" + png.string() + "' --size 320x180 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+    const int status = pclose(pipe);
+    if (status != 0 && out.find("context") != std::string::npos) GTEST_SKIP() << "no GL context: " << out;
+    ASSERT_EQ(status, 0) << out;
+    const nlohmann::json j = nlohmann::json::parse(out.substr(out.rfind("{\"cmd\"")));
+    EXPECT_EQ(j["score"], here.run.score);
+    EXPECT_EQ(j["frames"], here.run.frames);
+    EXPECT_EQ(j["rendered"]["at"], 30.0);
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(here.run.sceneHash));
+    EXPECT_EQ(j["sceneHash"], hash);
+    EXPECT_GT(std::filesystem::file_size(png), 1000u);
+}
+
 TEST(Replay, OneChangedInputGivesAnotherRun) {
     const RecordedRun& run = recordedRun();
     const replay::ReplayCheck original = check(run.bytes);
