@@ -92,12 +92,15 @@ struct Simulation::Impl {
     engine::InputFrame frame;
     std::int32_t savedWallet = 0;
     engine::Mesh* savedHair = nullptr;
+    bool ownsThread = false;   ///< The store, the service and the wallet of this thread are the simulation's.
+    services::PreferenceStore* savedStore = nullptr;
+    services::GameService* savedService = nullptr;
 
     ~Impl() {
-        if (engine) {
-            engine.reset();
-            services::GameService::useOnThisThread(nullptr);
-            services::PreferenceStore::useOnThisThread(nullptr);
+        engine.reset();
+        if (ownsThread) {
+            services::GameService::useOnThisThread(savedService);
+            services::PreferenceStore::useOnThisThread(savedStore);
             _GLOBAL::GAME_CREDITS = savedWallet;
             _GLOBAL::HAIR = savedHair;
         }
@@ -158,10 +161,11 @@ std::unique_ptr<Simulation> Simulation::open(std::span<const std::uint8_t> bytes
 
     impl->folder = makeFolder();
     impl->store = std::make_unique<services::PreferenceStore>(impl->folder / "preferences.sqlite3");
-    services::PreferenceStore::useOnThisThread(impl->store.get());
-    services::GameService::useOnThisThread(&impl->service);
     impl->savedWallet = _GLOBAL::GAME_CREDITS;
     impl->savedHair = _GLOBAL::HAIR;
+    impl->ownsThread = true;
+    impl->savedStore = services::PreferenceStore::useOnThisThread(impl->store.get());
+    impl->savedService = services::GameService::useOnThisThread(&impl->service);
     services::PreferenceStore& store = *impl->store;
     store.setInt(services::keys::ZombiesKilled, h.storedKills);
     store.setInt(services::keys::GameCredits, h.storedCredits);

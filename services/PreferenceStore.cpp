@@ -513,7 +513,7 @@ PreferenceStore& PreferenceStore::instance() {
     return *store;
 }
 
-void PreferenceStore::useOnThisThread(PreferenceStore* store) { g_threadStore = store; }
+PreferenceStore* PreferenceStore::useOnThisThread(PreferenceStore* store) { return std::exchange(g_threadStore, store); }
 
 void PreferenceStore::reset(std::optional<fs::path> file) {
     std::unique_ptr<PreferenceStore>& store = sharedStore();
