@@ -117,7 +117,9 @@ void Autopilot::start() {
     engine_ = std::make_unique<engine::Engine>();
     engine_->log().setEcho(options_.echoLog);
     std::string error;
-    if (!installGameContent(*engine_, error)) engine_->log().error("content: " + error);
+    const bool installed = options_.contentRoot.empty() ? installGameContent(*engine_, error)
+                                                        : installGameContent(*engine_, options_.contentRoot, error);
+    if (!installed) engine_->log().error("content: " + error);
 
     // A desktop without a touch screen: the axes steer like a pad, in any direction. Named here so that
     // the machine's own product name cannot change the run.
@@ -127,6 +129,7 @@ void Autopilot::start() {
     device.resetTelevisionTest();
 
     engine_->random().setSeed(options_.seed);
+    if (options_.prepare) options_.prepare(*engine_);
     LevelBinding::watchScenes(*engine_);
     runLevel_ = options_.level;
     const std::string scene = options_.fromMenu ? std::string("Menu") : levelScene(options_.level);

@@ -27,6 +27,7 @@
 // Owns its engine and a preference store of its own in a fresh temporary folder, removed at the end: a
 // run neither reads nor changes the player's progress.
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -72,6 +73,11 @@ public:
         /// Starts in the menu and plays what the menu pilot starts from there, `runs` times.
         bool fromMenu = false;
         int runs = 1;                ///< Arenas started from the menu [>= 1]; with `fromMenu` only.
+        /// Called with the engine once it has its content, before the first scene loads (a recorder
+        /// installs itself here).
+        std::function<void(engine::Engine&)> prepare;
+        /// The content folder to play (one holding scenes/); empty: the installed content.
+        std::filesystem::path contentRoot;
     };
 
     /// Makes an engine with the game's content, a preference store of its own in a fresh temporary

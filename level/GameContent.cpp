@@ -11,7 +11,10 @@
 #include "engine/data/AssetRegistry.h"
 #include "engine/data/DataTypes.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/input/Input.h"
 #include "engine/nav/NavTypes.h"
+#include "engine/nav/NavWorld.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/ui/UiTypes.h"
@@ -69,23 +72,45 @@ std::string gameContentMissing() {
 }
 
 bool installGameContent(engine::Engine& engine, std::string& error) {
-    registerEngineTypes();
-    registerLevelTypes(engine::TypeRegistry::global());
-    registerFrontendTypes(engine::TypeRegistry::global());
-    registerAccountTypes(engine::TypeRegistry::global());
     const std::filesystem::path root = gameContentRoot();
     if (root.empty()) {
+        registerEngineTypes();
         error = gameContentMissing();
         return false;
     }
+    return installGameContent(engine, root, error);
+}
+
+bool installGameContent(engine::Engine& engine, const std::filesystem::path& root, std::string& error) {
+    registerEngineTypes();
+    // The type registry and the deployment settings are the process's: engines on several threads (replays
+    // verified side by side) fill them once, one at a time.
+    static std::mutex processWide;
+    std::string deployment;
+    bool deploymentOk = true;
+    {
+        std::lock_guard<std::mutex> lock(processWide);
+        static bool registered = false;
+        if (!registered) {
+            registerLevelTypes(engine::TypeRegistry::global());
+            registerFrontendTypes(engine::TypeRegistry::global());
+            registerAccountTypes(engine::TypeRegistry::global());
+            registered = true;
+        }
+        deploymentOk = services::Deployment::load(root / "deployment.json", deployment);
+    }
     engine::AssetRegistry& assets = engine::AssetRegistry::of(engine);
     assets.setContentRoot(root);
+    // The systems play leans on exist from the start, in one order: made on first use instead, a level
+    // loaded first in an engine (a replay) would find no navigation at its load, build it later and
+    // step its systems in another order than the same level loaded after the menu.
+    engine.system<engine::Input>();
+    engine.system<engine::PhysicsWorld>();
+    engine.system<engine::NavWorld>();
     engine::SceneLoader::install(engine);
     // A broken animator file leaves the others and the deployment settings in place; both faults are told.
     std::string animators;
     const bool animatorsOk = engine::loadAnimatorControllers(assets, assets.contentRoot() / "animators", animators);
-    std::string deployment;
-    const bool deploymentOk = services::Deployment::load(assets.contentRoot() / "deployment.json", deployment);
     error = animators + (animators.empty() || deployment.empty() ? "" : "\n") + deployment;
     return animatorsOk && deploymentOk;
 }

@@ -22,3 +22,5 @@ std::string gameContentMissing();
 /// with a message naming the file when
 /// the content cannot be read; the engine is still usable for scenes that need none of it.
 bool installGameContent(engine::Engine& engine, std::string& error);
+/// The same with the content of `root` (a folder holding scenes/).
+bool installGameContent(engine::Engine& engine, const std::filesystem::path& root, std::string& error);

@@ -1,6 +1,7 @@
 #include "services/GameService.h"
 
 #include <string>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -46,10 +47,17 @@ PreferenceStore* records() {
 
 }  // namespace
 
+namespace {
+thread_local GameService* g_threadService = nullptr;
+}  // namespace
+
 GameService& GameService::get() {
     static OfflineGameService offline;
+    if (g_threadService) return *g_threadService;
     return chosen ? *chosen : offline;
 }
+
+GameService* GameService::useOnThisThread(GameService* service) { return std::exchange(g_threadService, service); }
 
 void GameService::set(GameService* service) { chosen = service; }
 

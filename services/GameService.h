@@ -37,6 +37,10 @@ public:
     /// Makes `service` (borrowed; it must outlive its use) the process-wide one; null puts the offline
     /// service back. For tests and for an online client.
     static void set(GameService* service);
+    /// Makes `service` (borrowed) what `get()` answers on the calling thread only, until called with
+    /// null: a re-simulated run reports to a service of its own, never to the player's. Answers the
+    /// thread's service before the call (null for none), to put back afterwards.
+    static GameService* useOnThisThread(GameService* service);
 };
 
 // The service without a network: it keeps what the game reports in tables of its own in the preference

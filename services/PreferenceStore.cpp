@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -383,7 +384,8 @@ PreferenceStore::PreferenceStore() : PreferenceStore(defaultPath()) {}
 
 namespace {
 std::uint64_t nextSerial() {
-    static std::uint64_t last = 0;
+    // Stores are opened on several threads at once (replays verified side by side, each with its own).
+    static std::atomic<std::uint64_t> last{0};
     return ++last;
 }
 }  // namespace
@@ -500,11 +502,18 @@ std::unique_ptr<PreferenceStore>& sharedStore() {
 }
 }  // namespace
 
+namespace {
+thread_local PreferenceStore* g_threadStore = nullptr;
+}  // namespace
+
 PreferenceStore& PreferenceStore::instance() {
+    if (g_threadStore) return *g_threadStore;
     std::unique_ptr<PreferenceStore>& store = sharedStore();
     if (!store) store = std::make_unique<PreferenceStore>();
     return *store;
 }
+
+PreferenceStore* PreferenceStore::useOnThisThread(PreferenceStore* store) { return std::exchange(g_threadStore, store); }
 
 void PreferenceStore::reset(std::optional<fs::path> file) {
     std::unique_ptr<PreferenceStore>& store = sharedStore();

@@ -81,6 +81,10 @@ public:
     /// Closes the process-wide store and reopens it at `file`, or at `defaultPath()` on next use when
     /// `file` is empty. References taken from `instance()` before the call dangle after it. For tests.
     static void reset(std::optional<std::filesystem::path> file = std::nullopt);
+    /// Makes `store` (borrowed) what `instance()` answers on the calling thread only, until called with
+    /// null: a replay verified on a worker thread keeps its stored values apart from the process's.
+    /// Answers the thread's store before the call (null for none), to put back afterwards.
+    static PreferenceStore* useOnThisThread(PreferenceStore* store);
 
 private:
     struct Impl;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <string>
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 #include "autopilot/Autopilot.h"
+#include "engine/core/Engine.h"
+#include "replay/Recorder.h"
 #include "engine/core/Text.h"
 
 namespace sim {
@@ -25,7 +28,7 @@ using engine::parseNumber;
 
 std::string botHelp() {
     return "  horde-sim bot [--level N] [--seconds S] [--seed K] [--after-death restart|menu|stop]\n"
-           "               [--give-up T] [--stored-kills N] [--stored-credits C]\n"
+           "               [--give-up T] [--stored-kills N] [--stored-credits C] [--record FILE]\n"
            "  horde-sim bot --from-menu [--runs R] [--seconds S] [--seed K] [...]\n"
            "      Plays scene \"Level\"+N (1) for S game seconds (300) at 1/60 s a frame, with the engine's\n"
            "      random generator and the autopilot's own choices seeded with K (1). The autopilot plays\n"
@@ -59,15 +62,22 @@ std::string botHelp() {
            "      costume, hair, wave, kills, score, deaths, ended, gameSeconds, credits: the balance\n"
            "      after it) and purchases (kind level, costume or hair; index from 0; price; credits: the\n"
            "      balance after it; beforeRun); level is then the last run's, gameSeconds the whole time\n"
-           "      and ended \"menu\".\n";
+           "      and ended \"menu\".\n"
+           "      --record FILE writes the replay of the last life's level run to FILE (see horde-sim\n"
+           "      replay); the JSON line adds record and recordBytes. Not with --from-menu.\n";
 }
 
 int botMain(const std::vector<std::string>& args, const SimOptions& sim) {
     Autopilot::Options options;
     bool giveUpGiven = false;
     bool levelGiven = false, runsGiven = false;
+    std::string record;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& key = args[i];
+        if (key == "--record" && i + 1 < args.size()) {
+            record = args[++i];
+            continue;
+        }
         if (key == "--from-menu") {
             options.fromMenu = true;
             continue;
@@ -126,6 +136,13 @@ int botMain(const std::vector<std::string>& args, const SimOptions& sim) {
     // A run of the command line ends on the game-over screen: the bot gives up in good time.
     if (!giveUpGiven) options.giveUp = options.seconds * 2.0 / 3.0;
     options.echoLog = sim.verbose;
+    if (!record.empty()) {
+        if (options.fromMenu) {
+            std::cerr << "horde-sim bot: --record takes one level run; it excludes --from-menu\n";
+            return 2;
+        }
+        options.prepare = [](engine::Engine& e) { replay::Recorder::install(e); };
+    }
     Autopilot bot(options);
     const auto started = std::chrono::steady_clock::now();
     // On a terminal the run shows how far it got on standard error, over one line; piped or logged, the
@@ -144,7 +161,22 @@ int botMain(const std::vector<std::string>& args, const SimOptions& sim) {
     }
     if (progress && frames >= 300) std::fputs("\r\033[K", stderr);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::cout << bot.report(wall).toJson().dump() << std::endl;
+    nlohmann::json report = bot.report(wall).toJson();
+    if (!record.empty()) {
+        // The level run going at the end (the last life's), else the last one that ended.
+        auto& recorder = bot.engine().system<replay::Recorder>();
+        std::vector<std::uint8_t> bytes = recorder.recording() ? recorder.current() : recorder.last();
+        std::ofstream out(record, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out || bytes.empty()) {
+            std::cerr << "horde-sim bot: cannot write the recording to " << record << "\n";
+            return 2;
+        }
+        report["record"] = record;
+        report["recordBytes"] = bytes.size();
+    }
+    std::cout << report.dump() << std::endl;
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "account/OnlineServices.h"
 #include "apps/horde-sim/BotCommand.h"
 #include "apps/horde-sim/RenderCommand.h"
+#include "apps/horde-sim/ReplayCommand.h"
 #include "apps/horde-sim/ScriptCommand.h"
 #include "apps/horde-sim/Subcommand.h"
 #include "level/GameContent.h"
@@ -18,7 +19,7 @@ namespace {
 
 const std::vector<const sim::Subcommand*>& subcommands() {
     static const std::vector<const sim::Subcommand*> list = {&sim::scriptSubcommand(), &sim::botSubcommand(),
-                                                              &sim::renderSubcommand()};
+                                                              &sim::renderSubcommand(), &sim::replaySubcommand()};
     return list;
 }
 

@@ -2,8 +2,12 @@
 
 #include "level/GameContent.h"
 
+#include <algorithm>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <stdexcept>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -26,12 +30,37 @@
 #include "engine/render/GlRenderBackend.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/UiRenderer.h"
+#include "replay/Recorder.h"
+#include "replay/Simulation.h"
+
+namespace {
+
+std::vector<std::uint8_t> readReplay(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open the replay " + file.string());
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
 
 DesktopGame::DesktopGame(const Options& options) : options_(options) {
-    engine_.reset(new engine::Engine());
     std::string error;
-    if (!installGameContent(*engine_, error)) throw std::runtime_error(error);
-    engine::SoundBank::install(engine::AssetRegistry::of(*engine_));
+    if (!options_.replay.empty()) {
+        const std::vector<std::uint8_t> bytes = readReplay(options_.replay);
+        replay::SimulateOptions sim;
+        sim.maxBytes = std::max(sim.maxBytes, bytes.size());   // a file of the player's own
+        sim.echoLog = true;
+        sim.prepare = [](engine::Engine& e) { engine::SoundBank::install(engine::AssetRegistry::of(e)); };
+        replay_ = replay::Simulation::open(bytes, sim, error);
+        if (!replay_) throw std::runtime_error(options_.replay.string() + ": " + error);
+        game_ = &replay_->engine();
+    } else {
+        engine_.reset(new engine::Engine());
+        game_ = engine_.get();
+        if (!installGameContent(*engine_, error)) throw std::runtime_error(error);
+        engine::SoundBank::install(engine::AssetRegistry::of(*engine_));
+        replay::Recorder::install(*engine_, {replay::Recorder::defaultFolder(), kReplaysKept});
+    }
 
     engine::Window::Options windowOptions;
     windowOptions.width = options_.width;
@@ -39,7 +68,16 @@ DesktopGame::DesktopGame(const Options& options) : options_(options) {
     windowOptions.fullscreen = options_.fullscreen;
     window_ = std::make_unique<engine::Window>(windowOptions);
     input_ = std::make_unique<engine::DesktopInput>(*window_);
-    input_->onFocusLost = [this] { pauseOnFocusLoss(*engine_); };
+    if (replay_) {
+        // The devices play no part; the device stays the one the run was recorded on.
+        input_->feedsGame = false;
+        engine::Device& device = engine::Device::get();
+        device.setModelName("replay");
+        device.setUiMode(replay_->header().television ? engine::UiMode::Television : engine::UiMode::Normal);
+        device.resetTelevisionTest();
+    } else {
+        input_->onFocusLost = [this] { pauseOnFocusLoss(*game_); };
+    }
 
     // The window's context is current: the renderer is made in it and draws into its back buffer.
     auto renderer = engine::GlRenderBackend::create(error);
@@ -53,21 +91,23 @@ DesktopGame::DesktopGame(const Options& options) : options_(options) {
         engine::AudioSystem::get().setBackend(std::move(sound));
         audioName_ = "sdl";
     } else {
-        engine_->log().warning(error);
+        game_->log().warning(error);
     }
 
     if (!options_.inputScript.empty()) script_ = std::make_unique<engine::InputScript>(options_.inputScript);
     if (options_.report) report_ = std::make_unique<PlayReport>();
 
-    loop_ = std::make_unique<engine::AppLoop>(*engine_, *window_, *input_);
+    loop_ = std::make_unique<engine::AppLoop>(*game_, *window_, *input_);
+    if (replay_) loop_->runFrame = [this](float) { return replay_->step(); };
     loop_->maxFrames = options_.frames;
     loop_->fixedFrameTime = options_.frameTime;
     loop_->beforeEvents = [this](std::uint64_t frame) {
         if (script_) script_->inject(frame, *window_);
     };
     loop_->afterFrame = [this](std::uint64_t) {
-        if (report_) report_->sample(*engine_);
+        if (report_) report_->sample(*game_);
     };
+    if (replay_) return;   // its level is loaded
 
     // Outside a frame a load happens at once, so a broken first scene stops the start here.
     const engine::AsyncOperation load = options_.scene.empty() ? engine_->scenes().loadScene(0)
@@ -83,7 +123,14 @@ void DesktopGame::EngineTeardown::operator()(engine::Engine* e) const {
     delete e;
 }
 
-DesktopGame::~DesktopGame() = default;
+DesktopGame::~DesktopGame() {
+    if (replay_) {
+        // As for our own engine: the sound device goes first, then the engine while the window lives.
+        loop_.reset();
+        if (auto* audio = replay_->engine().findSystem<engine::AudioSystem>()) audio->setBackend(nullptr);
+        replay_.reset();
+    }
+}
 
 int DesktopGame::run() {
     const std::uint64_t frames = loop_->run();
@@ -107,7 +154,15 @@ int DesktopGame::run() {
             {"controllers", input_->controllerCount()},
             {"television", engine::Device::DoesNotHaveTouch()},
         };
-        std::cout << report_->toJson(*engine_, extra).dump() << std::endl;
+        std::cout << report_->toJson(*game_, extra).dump() << std::endl;
+    }
+    if (replay_) {
+        const replay::RunOutcome o = replay_->outcome();
+        std::cout << nlohmann::json{{"replay", options_.replay.string()}, {"level", o.level}, {"score", o.score},
+                                    {"wave", o.wave}, {"kills", o.kills}, {"frames", o.frames},
+                                    {"complete", replay_->done()}}
+                         .dump()
+                  << std::endl;
     }
     return status;
 }

@@ -8,6 +8,11 @@
 // Owns everything it makes and takes it down in the safe order: sound first (the device reads the
 // clips), then the engine (its renderer needs the GL context), then the devices and the window; a start
 // that fails half-way takes down what it made in the same order.
+//
+// Every level run is recorded (replay/Recorder.h) and the newest runs are kept under the user data
+// folder's horde/replays. With a replay to play, the engine is the replay's own, re-simulating the
+// recorded run frame by frame in the window.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -24,11 +29,15 @@ class Window;
 
 class PlayReport;
 
+namespace replay { class Simulation; }
+
 class DesktopGame {
 public:
     /// The level of the game's whole mix: the synthesised bank at full level clips when a fight's loudest
     /// sounds meet (an explosion, shots and deaths at once); this leaves them headroom.
     static constexpr float kMixLevel = 0.4f;
+    /// Recorded level runs kept in the replay folder; older ones go.
+    static constexpr std::size_t kReplaysKept = 20;
 
     struct Options {
         std::string scene;                   ///< Scene to start in; empty: the build list's first.
@@ -40,6 +49,9 @@ public:
         bool fullscreen = false;
         int width = 1280;                    ///< [screen coordinates, > 0]
         int height = 720;                    ///< [screen coordinates, > 0]
+        /// A recorded level run (horde-sim bot --record, or a replay the game kept) to play back in the
+        /// window instead of the game; the devices then only close the window. Empty: play.
+        std::filesystem::path replay;
     };
 
     /// Starts everything up to the first scene; throws std::runtime_error with the reason (no display,
@@ -67,6 +79,8 @@ private:
     std::unique_ptr<engine::DesktopInput> input_;
     std::unique_ptr<engine::UiRenderer> ui_;   ///< The renderer's overlay; borrowed by it, so it goes after.
     std::unique_ptr<engine::Engine, EngineTeardown> engine_;
+    std::unique_ptr<replay::Simulation> replay_;   ///< Owns the engine when a replay plays.
+    engine::Engine* game_ = nullptr;               ///< The engine in use: engine_'s or replay_'s.
     std::unique_ptr<engine::AppLoop> loop_;
     std::unique_ptr<engine::InputScript> script_;
     std::unique_ptr<PlayReport> report_;

@@ -34,6 +34,10 @@ void printHelp(std::ostream& out) {
            "                         [0 < S <= 0.1]; with an input script, a run plays alike on any machine.\n"
            "  --size WxH             Window size [screen coordinates; 1280x720 by default].\n"
            "  --fullscreen           Starts on the desktop's full screen.\n"
+           "  --replay FILE          Plays back the level run recorded in FILE (horde-sim bot --record, or one\n"
+           "                         of the runs the game keeps under $XDG_DATA_HOME/horde/replays) in the\n"
+           "                         window; the keyboard, pads and mouse do nothing but close it. Prints\n"
+           "                         the run's level, score, wave, kills and frames at the end.\n"
            "  --settings FILE        Reads the deployment settings (service address, id-pass, store pages) from\n"
            "                         FILE instead of content/deployment.json.\n"
            "  --help, -h             Shows this help.\n";
@@ -98,6 +102,9 @@ int main(int argc, char** argv) {
                 std::cerr << "horde: --size: expected WIDTHxHEIGHT, got \"" << v << "\"\n";
                 return 2;
             }
+        } else if (arg == "--replay") {
+            if (!value(v)) return 2;
+            options.replay = v;
         } else if (arg == "--fullscreen") {
             options.fullscreen = true;
         } else if (arg == "--settings") {

@@ -11,7 +11,8 @@
 namespace engine {
 
 namespace {
-Engine* g_current = nullptr;
+// Per thread: engines on different threads (replays verified side by side) never see each other.
+thread_local Engine* g_current = nullptr;
 }
 
 Engine::Engine() {

@@ -40,6 +40,9 @@ public:
     virtual void fixedStep(float /*dt*/) {}
     virtual void frameUpdate(float /*dt*/) {}
     virtual void lateFrame() {}
+    /// A scene has been built and the scenes it replaces are gone; its onLoads are about to run (the
+    /// moment a level starts: what it reads from here on is the run's).
+    virtual void sceneStarting(Scene& /*scene*/) {}
     /// A scene has been built and made live (its onLoads and onEnables have run).
     virtual void sceneLoaded(Scene& /*scene*/) {}
     /// A scene is about to be deactivated and destroyed.

@@ -12,8 +12,21 @@ class Random {
 public:
     explicit Random(std::uint32_t seed = 1) { setSeed(seed); }
 
-    void setSeed(std::uint32_t seed) { gen_.seed(seed); seed_ = seed; }
+    void setSeed(std::uint32_t seed) { gen_.gen.seed(seed); gen_.draws = 0; seed_ = seed; }
     std::uint32_t seed() const { return seed_; }
+
+    /// Where the generator stands: its seed and the words drawn since, which together give its whole
+    /// state (a replay restores it at a level's start).
+    struct State {
+        std::uint32_t seed = 1;
+        std::uint64_t draws = 0;
+    };
+    State state() const { return {seed_, gen_.draws}; }
+    void restore(State s) {
+        setSeed(s.seed);
+        gen_.gen.discard(s.draws);
+        gen_.draws = s.draws;
+    }
 
     /// An integer in [min, maxExclusive); `min` when the range is empty.
     int range(int min, int maxExclusive);
@@ -28,7 +41,16 @@ public:
     static Random& get();
 
 private:
-    std::mt19937 gen_;
+    // The generator, counting its words so that its state can be told in two numbers.
+    struct Counted {
+        using result_type = std::mt19937::result_type;
+        static constexpr result_type min() { return std::mt19937::min(); }
+        static constexpr result_type max() { return std::mt19937::max(); }
+        result_type operator()() { ++draws; return gen(); }
+        std::mt19937 gen;
+        std::uint64_t draws = 0;
+    };
+    Counted gen_;
     std::uint32_t seed_ = 1;
 };
 

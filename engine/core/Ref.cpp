@@ -11,9 +11,10 @@ struct RefTable {
     std::vector<std::uint32_t> free;   ///< Released slots, reused last-released first.
 };
 
+// One per thread, like the engine, so engines on different threads hand out slots independently.
 // Never destroyed: objects that outlive static destruction (a test's global, a late engine) still find it.
 RefTable& table() {
-    static RefTable* t = [] {
+    thread_local RefTable* t = [] {
         auto* made = new RefTable;
         made->generations.reserve(4096);
         made->free.reserve(4096);
@@ -24,7 +25,7 @@ RefTable& table() {
 
 }  // namespace
 
-std::uint32_t* g_refGenerations = nullptr;
+thread_local std::uint32_t* g_refGenerations = nullptr;
 
 std::uint32_t acquireRefSlot() {
     RefTable& t = table();

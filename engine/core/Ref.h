@@ -22,7 +22,7 @@ namespace detail {
 
 inline constexpr std::uint32_t kNoRefSlot = 0xffffffffu;
 /// The generation of every slot, indexed by slot; moves when the table grows (only on acquire).
-extern std::uint32_t* g_refGenerations;
+extern thread_local std::uint32_t* g_refGenerations;
 std::uint32_t acquireRefSlot();
 void releaseRefSlot(std::uint32_t slot);
 

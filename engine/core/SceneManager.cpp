@@ -115,6 +115,7 @@ void SceneManager::doLoad(Request& r) {
     Scene* raw = scene.get();
     scenes_.push_back(std::move(scene));
     if (r.mode == LoadMode::Single || !active_) active_ = raw;
+    if (Engine* e = Engine::currentOrNull()) e->forEachSystem([&](EngineSystem& s) { s.sceneStarting(*raw); });
     raw->live_ = true;
     for (std::size_t i = 0; i < raw->rootCount(); ++i) raw->root(i)->refreshHierarchy(true);
     if (Engine* e = Engine::currentOrNull()) e->forEachSystem([&](EngineSystem& s) { s.sceneLoaded(*raw); });

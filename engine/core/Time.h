@@ -26,6 +26,20 @@ public:
     /// The clocks of the current engine.
     static Time& get();
 
+    /// Every clock value, for starting a replayed level on the clocks the recorded one started on.
+    struct State {
+        double time = 0.0, unscaledTime = 0.0, fixedTime = 0.0, fixedAccumulator = 0.0;
+        float timeScale = 1.0f, fixedDeltaTime = 1.0f / 50.0f;
+        std::uint64_t frameCount = 0;
+    };
+    State state() const {
+        return {time_, unscaledTime_, fixedTime_, fixedAccumulator_, timeScale_, fixedDeltaTime_, frameCount_};
+    }
+    void restore(const State& s) {
+        time_ = s.time; unscaledTime_ = s.unscaledTime; fixedTime_ = s.fixedTime; fixedAccumulator_ = s.fixedAccumulator;
+        timeScale_ = s.timeScale; fixedDeltaTime_ = s.fixedDeltaTime; frameCount_ = s.frameCount;
+    }
+
 private:
     friend class Engine;
     double time_ = 0.0;

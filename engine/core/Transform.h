@@ -109,7 +109,7 @@ private:
     mutable std::uint64_t inverseAt_ = kNeverWorked;
     static constexpr std::uint64_t kNeverWorked = ~std::uint64_t{0};
 
-    static inline std::uint64_t stamp_ = 1;
+    static inline thread_local std::uint64_t stamp_ = 1;   // per thread, like the engine
 };
 
 }  // namespace engine

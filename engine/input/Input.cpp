@@ -84,7 +84,60 @@ void Input::noteOrigin(int code, KeySource source) {
     origins_.push_back({code, source});
 }
 
+Input::State Input::state() const {
+    State s;
+    s.held = held_;
+    s.down = down_;
+    s.up = up_;
+    for (const KeyOrigin& o : origins_) s.origins.emplace_back(o.code, o.source);
+    for (const Axis& a : axes_) {
+        for (int k = 0; k < kSources; ++k) {
+            if (a.current[k].fed) s.feeds.push_back({a.name, static_cast<AxisSource>(k), a.current[k].value});
+        }
+    }
+    s.lastKind = lastKind_;
+    s.deviceUses = deviceUses_;
+    return s;
+}
+
+void Input::restore(const State& s) {
+    queue_.clear();
+    down_ = s.down;
+    up_ = s.up;
+    held_ = s.held;
+    origins_.clear();
+    for (const auto& [code, source] : s.origins) origins_.push_back({code, source});
+    for (Axis& a : axes_) {
+        for (int k = 0; k < kSources; ++k) {
+            a.current[k] = Feed{};
+            a.hasQueued[k] = false;
+        }
+    }
+    for (const State::Feed& f : s.feeds) axis(f.axis).current[static_cast<int>(f.source)] = Feed{f.value, true};
+    lastKind_ = s.lastKind;
+    deviceUses_ = s.deviceUses;
+    immediates_.clear();
+}
+
 void Input::beginFrame() {
+    if (tap_) {
+        frame_.length = Engine::current().time().unscaledDeltaTime();
+        frame_.keys.clear();
+        for (const KeyEvent& e : queue_) frame_.keys.push_back({e.code, e.down, e.source});
+        frame_.axes.clear();
+        for (const Axis& a : axes_) {
+            for (int s = 0; s < kSources; ++s) {
+                if (!a.hasQueued[s]) continue;
+                const Feed& q = a.queued[s];
+                const Feed& c = a.current[s];
+                if (q.fed == c.fed && (!q.fed || q.value == c.value)) continue;   // changes nothing
+                frame_.axes.push_back({a.name, static_cast<AxisSource>(s), q.fed, q.value});
+            }
+        }
+        frame_.immediates.swap(immediates_);
+        immediates_.clear();
+        tap_->inputFrame(frame_);
+    }
     down_.clear();
     up_.clear();
     // Events apply in the order fed: a press and release between two frames give both edges in one frame.

@@ -33,6 +33,37 @@ enum class InputKind : int { Pointer, Keys, Pad };
 /// Who fed an axis value.
 enum class AxisSource : int { Pad, Stick, Console };
 
+/// What happened to a pointer (mouse or touch) the platform handed to the UI.
+enum class PointerPhase : int { Down, Move, Up };
+
+/// One frame's input as the input layer took it at the frame's start: what a recording keeps, and what
+/// fed back in the same order gives the same frame.
+struct InputFrame {
+    struct Key { int code; bool down; KeySource source; };
+    /// A feed that changes what a source holds for an axis (feeds that change nothing are left out).
+    struct AxisFeed { std::string_view axis; AxisSource source; bool fed; float value; };
+    /// Fed at once rather than at the frame's start, in the order they came: pointers (to the UI) and
+    /// notes of the device kind used.
+    struct Immediate {
+        enum class Kind : int { Pointer, InputKind } kind;
+        PointerPhase phase;
+        int pointer;
+        float x, y;          ///< [canvas units]
+        engine::InputKind inputKind;
+    };
+    float length = 0.0f;                   ///< The frame's real length [s].
+    std::vector<Key> keys;
+    std::vector<AxisFeed> axes;
+    std::vector<Immediate> immediates;
+};
+
+/// Takes every frame's input (a recorder).
+class InputTap {
+public:
+    virtual ~InputTap() = default;
+    virtual void inputFrame(const InputFrame& frame) = 0;
+};
+
 class Input : public EngineSystem {
 public:
     static Input& get();
@@ -50,7 +81,33 @@ public:
     void noteInputKind(InputKind kind) {
         lastKind_ = kind;
         ++deviceUses_;
+        if (tap_) immediates_.push_back({InputFrame::Immediate::Kind::InputKind, PointerPhase::Down, 0, 0.0f, 0.0f, kind});
     }
+    /// The UI notes each pointer event the platform hands it, for the tap; it changes nothing here.
+    void notePointer(PointerPhase phase, int pointer, float x, float y) {
+        if (tap_) immediates_.push_back({InputFrame::Immediate::Kind::Pointer, phase, pointer, x, y, lastKind_});
+    }
+
+    /// Hands every frame's input to `tap` from the next frame start on (borrowed; null to stop).
+    void setTap(InputTap* tap) {
+        tap_ = tap;
+        immediates_.clear();
+    }
+
+    /// What the input holds between frames: held keys, the keys' last sources, the axes' feeds in force,
+    /// the device kind. A replayed level starts from the state the recorded one started from.
+    struct State {
+        struct Feed { std::string axis; AxisSource source; float value; };
+        std::vector<int> held;
+        std::vector<int> down, up;   ///< The edges of the frame in which the state is taken.
+        std::vector<std::pair<int, KeySource>> origins;
+        std::vector<Feed> feeds;
+        InputKind lastKind = InputKind::Pointer;
+        std::uint64_t deviceUses = 0;
+    };
+    State state() const;
+    /// Puts `state` in force at once, dropping whatever was queued.
+    void restore(const State& state);
     /// How often a device noted its use; a change means the player did something.
     std::uint64_t deviceUses() const { return deviceUses_; }
     /// Whether any key went down this frame, from any source.
@@ -92,6 +149,9 @@ private:
     std::vector<KeyOrigin> origins_;   ///< Per key ever fed, the source of its last edge.
     InputKind lastKind_ = InputKind::Pointer;
     std::uint64_t deviceUses_ = 0;
+    InputTap* tap_ = nullptr;
+    InputFrame frame_;                                      ///< Handed to the tap; kept to reuse its storage.
+    std::vector<InputFrame::Immediate> immediates_;         ///< Since the last frame start, for the tap.
 };
 
 }  // namespace engine

@@ -98,6 +98,12 @@ void NavWorld::sceneLoaded(Scene& scene) {
     if (impl_->dirty || NavGeometry::hasStaticSolids(scene)) build();
 }
 
+void NavWorld::sceneStarting(Scene&) {
+    if (!impl_->agents.empty() || !impl_->obstacles.empty()) return;
+    impl_.reset();
+    impl_ = std::make_unique<Impl>(settings_);
+}
+
 void NavWorld::sceneUnloading(Scene& scene) {
     auto& src = impl_->sources;
     auto it = std::find(src.begin(), src.end(), &scene);

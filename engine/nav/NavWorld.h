@@ -76,6 +76,9 @@ public:
     void frameUpdate(float dt) override;
     void sceneLoaded(Scene& scene) override;
     void sceneUnloading(Scene& scene) override;
+    /// A scene starts with no agent or obstacle left from the scenes before it: the navigation is made
+    /// afresh (mesh, crowd, slots), so the level plays as in a new engine. The settings stay.
+    void sceneStarting(Scene& scene) override;
 
 private:
     friend class NavMeshAgent;

@@ -1,5 +1,6 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <new>
@@ -271,6 +272,19 @@ bool PhysicsWorld::bodySleeping(const Rigidbody& rb) const {
 void PhysicsWorld::wakeBody(Rigidbody& rb) {
     Impl::Body* b = Impl::bodyOf(rb);
     if (b && b->inWorld && !b->kinematic) b->body->activate(true);
+}
+
+void PhysicsWorld::lateFrame() { impl_->syncAll(); }
+
+void PhysicsWorld::sceneStarting(Scene&) {
+    const auto empty = [](const auto& list) {
+        return std::all_of(list.begin(), list.end(), [](const auto& p) { return p == nullptr; });
+    };
+    if (!empty(impl_->colliders) || !empty(impl_->bodies)) return;
+    const glm::vec3 g = impl_->gravity;
+    impl_.reset();
+    impl_ = std::make_unique<Impl>();
+    setGravity(g);
 }
 
 void PhysicsWorld::fixedStep(float dt) {

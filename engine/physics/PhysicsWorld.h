@@ -55,6 +55,15 @@ public:
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
     void fixedStep(float dt) override;
+    /// Takes over every pose that moved during the frame. A query syncs what moved before it looks, and
+    /// Bullet's broadphase keeps the history of those updates; synced here at every frame's end, a query
+    /// made between frames (a bot looking around) finds nothing to sync and changes nothing, so the run
+    /// is the same whether or not anyone looked.
+    void lateFrame() override;
+    /// A scene starts with nothing left from the scenes before it: the Bullet world is made afresh, so the
+    /// level plays as in a new engine (the broadphase, the free slots and the contact lists keep no trace
+    /// of an earlier level). The gravity stays.
+    void sceneStarting(Scene& scene) override;
     /// Makes the Bullet side of the scene's colliders and bodies, inactive ones included.
     void sceneLoaded(Scene& scene) override;
 

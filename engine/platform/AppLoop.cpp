@@ -68,7 +68,11 @@ std::uint64_t AppLoop::run() {
         const float measured = std::min(kMaxFrameTime, std::chrono::duration<float>(start - last).count());
         const float dt = fixedFrameTime > 0.0f ? std::min(kMaxFrameTime, fixedFrameTime) : measured;
         last = start;
-        engine_.frame(dt);
+        if (runFrame) {
+            if (!runFrame(dt)) break;
+        } else {
+            engine_.frame(dt);
+        }
         if (afterFrame) afterFrame(frame);
         ++frame;
 

@@ -34,6 +34,9 @@ public:
     std::function<void(std::uint64_t frame)> beforeEvents;
     /// Called after the engine ran the frame, before it is drawn.
     std::function<void(std::uint64_t frame)> afterFrame;
+    /// When set, runs each frame in place of `engine.frame(dt)` (a replay feeds its recorded input and
+    /// runs the frame with its recorded length); false ends the loop.
+    std::function<bool(float dt)> runFrame;
 
     /// Runs frames until the window closes, `requestQuit` is called or `maxFrames` have run; the number
     /// of frames run.

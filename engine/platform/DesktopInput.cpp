@@ -199,6 +199,14 @@ bool DesktopInput::pumpEvents() {
     bool focusLost = false;
 
     SDL_Event e;
+    if (!feedsGame) {
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) m.quit = true;
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE && e.window.windowID == m.window->id()) m.quit = true;
+            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && e.key.repeat == 0) m.window->toggleFullscreen();
+        }
+        return !m.quit;
+    }
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT:

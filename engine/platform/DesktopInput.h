@@ -44,6 +44,10 @@ public:
     /// that a full tilt still reads 1.
     float deadZone = 0.2f;
 
+    /// False: only the window's own events are handled (closing it, F11); keys, pads, pointers, text and
+    /// the focus go nowhere, so a replay playing in the window gets no input but its own.
+    bool feedsGame = true;
+
     /// Called when the window loses the keyboard focus, after the input has been released.
     std::function<void()> onFocusLost;
 

@@ -240,6 +240,8 @@ void UiInputModule::release(Hold& h) {
 }
 
 void UiInputModule::pointerDown(int pointerId, glm::vec2 canvasPos) {
+    // Every pointer the module is handed is part of the frame's input (a recording keeps it).
+    Input::get().notePointer(PointerPhase::Down, pointerId, canvasPos.x, canvasPos.y);
     EventSystem* es = ownSystem();
     if (es == nullptr) return;
     if (Hold* old = holdOf(pointerId)) {
@@ -270,6 +272,7 @@ void UiInputModule::pointerDown(int pointerId, glm::vec2 canvasPos) {
 }
 
 void UiInputModule::pointerMove(int pointerId, glm::vec2 canvasPos) {
+    Input::get().notePointer(PointerPhase::Move, pointerId, canvasPos.x, canvasPos.y);
     Hold* h = holdOf(pointerId);
     if (h == nullptr || h->stick == nullptr) return;
     const auto sticks = liveSticks();
@@ -281,6 +284,7 @@ void UiInputModule::pointerMove(int pointerId, glm::vec2 canvasPos) {
 }
 
 void UiInputModule::pointerUp(int pointerId, glm::vec2 canvasPos) {
+    Input::get().notePointer(PointerPhase::Up, pointerId, canvasPos.x, canvasPos.y);
     Hold* h = holdOf(pointerId);
     if (h == nullptr) return;
     Selectable* control = h->control && live(h->control) ? h->control : nullptr;

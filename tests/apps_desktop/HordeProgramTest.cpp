@@ -429,3 +429,44 @@ TEST_F(HordeProgramTest, TheMouseBringsTheOnScreenControlsBackAndItsWheelStepsTh
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HordeProgramTest, ALevelPlayedIsKeptAsAReplayThatPlaysBackTheSameInTheWindow) {
+    // Real frame times (no --frame-time): the replay keeps each frame's length as it was.
+    const fs::path script = writeScript("keys.txt",
+        "10 key-down Right\n"
+        "50 key-down Up\n"
+        "70 key-up Right\n"
+        "90 key-up Up\n"
+        "100 key-down Space\n"
+        "102 key-up Space\n");
+    const ProgramRun played = horde({"--scene", "Level1", "--frames", "120", "--size", "320x180", "--input-script", script.string(), "--report"});
+    ASSERT_EQ(played.status, 0) << played.err;
+    ASSERT_TRUE(played.report.is_object()) << played.out;
+    std::vector<fs::path> kept;
+    for (const auto& e : fs::directory_iterator(dir_ / "data" / "horde" / "replays")) kept.push_back(e.path());
+    ASSERT_EQ(kept.size(), 1u) << "the run ended with the program and was kept";
+
+    const ProgramRun replayed = horde({"--replay", kept[0].string(), "--size", "320x180", "--report"});
+    ASSERT_EQ(replayed.status, 0) << replayed.err;
+    ASSERT_TRUE(replayed.report.is_object()) << replayed.out;
+    EXPECT_EQ(replayed.report["level"], "Level1");
+    EXPECT_EQ(replayed.report["complete"], true);
+    EXPECT_EQ(replayed.report["frames"], 120);
+    // The report of the window's run comes first: the character ended where it ended when played.
+    std::stringstream lines(replayed.out);
+    std::string first;
+    std::getline(lines, first);
+    const json replayReport = json::parse(first, nullptr, false);
+    ASSERT_TRUE(replayReport.is_object()) << replayed.out;
+    ASSERT_TRUE(played.report["character"].is_object()) << played.out;
+    EXPECT_EQ(replayReport["character"]["end"], played.report["character"]["end"]);
+    EXPECT_GT(x(played.report["character"]["end"]) - x(played.report["character"]["start"]), 0.5f) << "it walked";
+
+    const ProgramRun refused = horde({"--replay", script.string(), "--size", "320x180"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("malformed replay: "), std::string::npos) << refused.err;
+}
+
+}  // namespace
