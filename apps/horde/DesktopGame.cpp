@@ -26,6 +26,7 @@
 #include "engine/render/GlRenderBackend.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/UiRenderer.h"
+#include "services/PlayerSettings.h"
 
 DesktopGame::DesktopGame(const Options& options) : options_(options) {
     engine_.reset(new engine::Engine());
@@ -36,7 +37,7 @@ DesktopGame::DesktopGame(const Options& options) : options_(options) {
     engine::Window::Options windowOptions;
     windowOptions.width = options_.width;
     windowOptions.height = options_.height;
-    windowOptions.fullscreen = options_.fullscreen;
+    windowOptions.fullscreen = options_.fullscreen || services::PlayerSettings::load().fullScreen;
     window_ = std::make_unique<engine::Window>(windowOptions);
     input_ = std::make_unique<engine::DesktopInput>(*window_);
     input_->onFocusLost = [this] { pauseOnFocusLoss(*engine_); };
@@ -50,6 +51,7 @@ DesktopGame::DesktopGame(const Options& options) : options_(options) {
 
     if (auto sound = engine::SdlAudioBackend::open(error)) {
         sound->setMixLevel(kMixLevel);
+        sound_ = sound.get();
         engine::AudioSystem::get().setBackend(std::move(sound));
         audioName_ = "sdl";
     } else {
@@ -67,7 +69,9 @@ DesktopGame::DesktopGame(const Options& options) : options_(options) {
     };
     loop_->afterFrame = [this](std::uint64_t) {
         if (report_) report_->sample(*engine_);
+        if (services::PlayerSettings::revision() != settingsSeen_) applySettings(false);
     };
+    applySettings(true);
 
     // Outside a frame a load happens at once, so a broken first scene stops the start here.
     const engine::AsyncOperation load = options_.scene.empty() ? engine_->scenes().loadScene(0)
@@ -84,6 +88,18 @@ void DesktopGame::EngineTeardown::operator()(engine::Engine* e) const {
 }
 
 DesktopGame::~DesktopGame() = default;
+
+void DesktopGame::applySettings(bool atStart) {
+    settingsSeen_ = services::PlayerSettings::revision();
+    const services::PlayerSettings settings = services::PlayerSettings::load();
+    if (sound_) sound_->setMixLevel(kMixLevel * settings.volumeGain());
+    if (atStart) return;   // the window was opened as the settings and the command line asked
+    if (settings.fullScreen != window_->isFullscreen()) window_->toggleFullscreen();
+}
+
+float DesktopGame::outputLevel() const { return sound_ ? sound_->mixLevel() : 0.0f; }
+
+bool DesktopGame::fullScreen() const { return window_->isFullscreen(); }
 
 int DesktopGame::run() {
     const std::uint64_t frames = loop_->run();

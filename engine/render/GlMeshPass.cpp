@@ -16,6 +16,7 @@
 #include "engine/render/GlShaderSources.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/PointLight.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -28,8 +29,37 @@ bool GlMeshPass::build(std::string& error) {
     return true;
 }
 
+void GlMeshPass::chooseLights(const GlFrustum& view, const std::vector<GlSceneList::LightItem>& lights) {
+    lights_.clear();
+    for (const GlSceneList::LightItem& l : lights) {
+        if (view.sees(l.position, l.range)) lights_.push_back(&l);
+    }
+    const auto drawn = std::min<std::size_t>(lights_.size(), PointLight::kMaxDrawn);
+    std::partial_sort(lights_.begin(), lights_.begin() + static_cast<std::ptrdiff_t>(drawn), lights_.end(),
+                      [](const auto* a, const auto* b) { return a->strength > b->strength; });
+    lights_.resize(drawn);
+    glm::vec4 position[PointLight::kMaxDrawn];
+    glm::vec4 color[PointLight::kMaxDrawn];
+    for (std::size_t i = 0; i < drawn; ++i) {
+        position[i] = glm::vec4(lights_[i]->position, 1.0f / (lights_[i]->range * lights_[i]->range));
+        color[i] = glm::vec4(lights_[i]->color, 0.0f);
+    }
+    program_.set("uPointPos", position, static_cast<int>(drawn));
+    program_.set("uPointColor", color, static_cast<int>(drawn));
+}
+
+bool GlMeshPass::litByPoints(glm::vec3 center, float radius) const {
+    for (const GlSceneList::LightItem* l : lights_) {
+        const float reach = l->range + radius;
+        const glm::vec3 d = l->position - center;
+        if (glm::dot(d, d) < reach * reach) return true;
+    }
+    return false;
+}
+
 void GlMeshPass::draw(const Camera& camera, const glm::mat4& viewProj, const glm::mat4& lightViewProj, float texelWorld,
-                      unsigned int shadowMap, std::vector<GlSceneList::MeshItem>& items, GlFrame& frame) {
+                      unsigned int shadowMap, std::vector<GlSceneList::MeshItem>& items,
+                      const std::vector<GlSceneList::LightItem>& lights, GlFrame& frame) {
     const GlRenderBackend::Settings& settings = frame.settings;
     const bool shadowsOn = shadowMap != 0;
     const GlFrustum view(viewProj);
@@ -64,6 +94,8 @@ void GlMeshPass::draw(const Camera& camera, const glm::mat4& viewProj, const glm
     program_.set("uGroundY", settings.groundHeight);
     program_.set("uContactHeight", std::max(settings.contactShadeHeight, 0.0f));
     frame.setFog(program_, camera);
+    chooseLights(view, lights);
+    const int pointCount = static_cast<int>(lights_.size());
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap);
     glActiveTexture(GL_TEXTURE0);
@@ -97,6 +129,7 @@ void GlMeshPass::draw(const Camera& camera, const glm::mat4& viewProj, const glm
         batch_.take(order_, [&](std::size_t i) {
             const GlSceneList::MeshItem& m = items[i];
             return m.translucent ? GlInstanceBatch::Key{}
+                                 : m.glowing ? GlInstanceBatch::Key{}
                                  : GlInstanceBatch::Key{m.buffers->vertexArray, m.material, m.mirrored};
         });
         for (std::size_t i : batch_.indices()) {
@@ -104,6 +137,8 @@ void GlMeshPass::draw(const Camera& camera, const glm::mat4& viewProj, const glm
         }
         batch_.upload();
         program_.set("uInstanced", 1);
+        program_.set("uEmission", glm::vec3(0.0f));
+        program_.set("uPointCount", pointCount);
         for (const GlInstanceBatch::Run& run : batch_.runs()) {
             const GlSceneList::MeshItem& first = items[batch_.indices()[run.first]];
             setMaterial(first);
@@ -123,6 +158,9 @@ void GlMeshPass::draw(const Camera& camera, const glm::mat4& viewProj, const glm
             glDepthMask(blending ? GL_FALSE : GL_TRUE);
         }
         setMaterial(item);
+        program_.set("uEmission", item.emission);
+        // Most meshes stand out of every light's reach; their pixels skip the lights' loop.
+        program_.set("uPointCount", item.lit && pointCount > 0 && litByPoints(item.center, item.radius) ? pointCount : 0);
         program_.set("uModel", item.model);
         program_.set("uNormalMat", glm::transpose(glm::inverse(glm::mat3(item.model))));
         if (item.lit && item.material->mainTexture) program_.set("uScale", item.renderer->transform().lossyScale());

@@ -13,6 +13,7 @@ namespace engine {
 
 class Camera;
 struct GlFrame;
+struct GlFrustum;
 
 // The camera pass over meshes: what the view holds, opaque front to back, then translucent back to front,
 // lit by the sun and the sky/ground ambient with the shadow map, or unlit. Copies of one mesh in one material
@@ -23,12 +24,20 @@ public:
     /// Builds the program; false with the reason.
     bool build(std::string& error);
     /// Draws the meshes of `items` the camera sees (depth is rewritten on each). `shadowMap` is the shadow
-    /// pass's texture, or 0 when shadows are off this frame.
+    /// pass's texture, or 0 when shadows are off this frame. Lit meshes within reach of `lights` take them too.
     void draw(const Camera& camera, const glm::mat4& viewProj, const glm::mat4& lightViewProj, float texelWorld,
-              unsigned int shadowMap, std::vector<GlSceneList::MeshItem>& items, GlFrame& frame);
+              unsigned int shadowMap, std::vector<GlSceneList::MeshItem>& items,
+              const std::vector<GlSceneList::LightItem>& lights, GlFrame& frame);
 
 private:
+    /// Picks the point lights this view draws (the strongest it sees, up to PointLight::kMaxDrawn) and
+    /// hands them to the program.
+    void chooseLights(const GlFrustum& view, const std::vector<GlSceneList::LightItem>& lights);
+    /// Whether any chosen light reaches a sphere [world].
+    bool litByPoints(glm::vec3 center, float radius) const;
+
     GlProgram program_;
+    std::vector<const GlSceneList::LightItem*> lights_;   ///< Chosen for the current view.
     GlInstanceBatch batch_;
     std::vector<std::size_t> order_;
 };

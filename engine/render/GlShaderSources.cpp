@@ -99,6 +99,10 @@ uniform vec3 uGround;
 uniform int uShadows;
 uniform float uGroundY;
 uniform float uContactHeight;
+uniform vec3 uEmission;
+uniform int uPointCount;
+uniform vec4 uPointPos[8];     // position, 1 / range^2
+uniform vec4 uPointColor[8];   // colour x intensity
 out vec4 oColor;
 #pragma vignette
 #pragma fog
@@ -137,8 +141,15 @@ void main() {
         // Walls darken towards the floor, which hides the sky from them.
         float contact = 1.0;
         if (uContactHeight > 0.0 && n.y < 0.5) contact = mix(0.55, 1.0, clamp((vWorld.y - uGroundY) / uContactHeight, 0.0, 1.0));
-        color = albedo.rgb * (ambient * contact + uLightColor * lit);
+        vec3 points = vec3(0.0);
+        for (int i = 0; i < uPointCount; ++i) {
+            vec3 d = uPointPos[i].xyz - vWorld;
+            float fall = max(1.0 - dot(d, d) * uPointPos[i].w, 0.0);
+            points += uPointColor[i].rgb * (fall * fall * max(dot(n, normalize(d)), 0.0));
+        }
+        color = albedo.rgb * (ambient * contact + uLightColor * lit + points);
     }
+    color += uEmission;
     oColor = vec4(fogged(color, vDepth, 1.0) * vignette(), albedo.a);
 }
 )";

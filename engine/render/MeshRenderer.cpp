@@ -9,6 +9,9 @@ Mesh* MeshRenderer::mesh() const {
     return f ? f->mesh : nullptr;
 }
 
-void MeshRenderer::describe(Schema<MeshRenderer>& s) { s.inherit<Renderer>(); }
+void MeshRenderer::describe(Schema<MeshRenderer>& s) {
+    s.inherit<Renderer>();
+    s.field("emission", &MeshRenderer::emission);
+}
 
 }  // namespace engine

@@ -1,4 +1,6 @@
 #pragma once
+#include <glm/vec3.hpp>
+
 #include "engine/render/MeshFilter.h"
 #include "engine/render/Renderer.h"
 
@@ -9,6 +11,10 @@ namespace engine {
 class MeshRenderer : public Renderer {
     HORDE_TYPE(MeshRenderer)
 public:
+    /// Light the surface gives off by itself, added to its lit colour (a hit flash, a glowing pickup)
+    /// [linear RGB, >= 0; 0 = none]. Level data. A glowing copy is drawn apart from its crowd.
+    glm::vec3 emission{0.0f};
+
     /// The mesh of the object's MeshFilter, or null.
     Mesh* mesh() const;
 
