@@ -91,6 +91,7 @@ void timeFrames(benchmark::State& state, engine::Engine& eng, bool readBack, boo
     state.counters["shadowDraws"] = static_cast<double>(s.shadowDraws);
     state.counters["particles"] = static_cast<double>(s.particles);
     state.counters["instancedDraws"] = static_cast<double>(s.instancedDraws);
+    state.counters["pointLights"] = static_cast<double>(s.pointLights);
     state.counters["lineSegments"] = static_cast<double>(s.lineSegments);
     state.counters["uiTriangles"] = static_cast<double>(s.overlayTriangles);
     rs.setBackend(nullptr);

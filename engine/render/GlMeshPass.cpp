@@ -23,9 +23,14 @@ namespace engine {
 
 bool GlMeshPass::build(std::string& error) {
     if (!program_.build("standard", glsl::kStandardVs, glsl::expand(glsl::kStandardFs).c_str(), error)) return false;
-    program_.use();
-    program_.set("uTex", 0);
-    program_.set("uShadowMap", 1);
+    if (!pointProgram_.build("standard+points", glsl::kStandardVs,
+                             glsl::expand(glsl::kStandardFs, "#define POINT_LIGHTS\n").c_str(), error))
+        return false;
+    for (GlProgram* p : {&program_, &pointProgram_}) {
+        p->use();
+        p->set("uTex", 0);
+        p->set("uShadowMap", 1);
+    }
     return true;
 }
 
@@ -44,8 +49,10 @@ void GlMeshPass::chooseLights(const GlFrustum& view, const std::vector<GlSceneLi
         position[i] = glm::vec4(lights_[i]->position, 1.0f / (lights_[i]->range * lights_[i]->range));
         color[i] = glm::vec4(lights_[i]->color, 0.0f);
     }
-    program_.set("uPointPos", position, static_cast<int>(drawn));
-    program_.set("uPointColor", color, static_cast<int>(drawn));
+    pointProgram_.use();
+    pointProgram_.set("uPointCount", static_cast<int>(drawn));
+    pointProgram_.set("uPointPos", position, static_cast<int>(drawn));
+    pointProgram_.set("uPointColor", color, static_cast<int>(drawn));
 }
 
 bool GlMeshPass::litByPoints(glm::vec3 center, float radius) const {
@@ -81,21 +88,28 @@ void GlMeshPass::draw(const Camera& camera, const glm::mat4& viewProj, const glm
         return x.translucent ? x.depth > y.depth : x.depth < y.depth;
     });
 
-    program_.use();
-    program_.set("uViewProj", viewProj);
-    program_.set("uView", camera.viewMatrix());
-    program_.set("uLightViewProj", lightViewProj);
-    program_.set("uNormalOffset", texelWorld * 1.5f);
-    program_.set("uShadows", shadowsOn ? 1 : 0);
-    program_.set("uToLight", -safeNormalize(settings.lightDirection, glm::vec3(0.0f, -1.0f, 0.0f)));
-    program_.set("uLightColor", settings.lightColor);
-    program_.set("uSky", settings.skyAmbient);
-    program_.set("uGround", settings.groundAmbient);
-    program_.set("uGroundY", settings.groundHeight);
-    program_.set("uContactHeight", std::max(settings.contactShadeHeight, 0.0f));
-    frame.setFog(program_, camera);
     chooseLights(view, lights);
-    const int pointCount = static_cast<int>(lights_.size());
+    const bool anyLight = !lights_.empty();
+    frame.stats.pointLights += lights_.size();
+    for (GlProgram* p : {&pointProgram_, &program_}) {
+        if (p == &pointProgram_ && !anyLight) continue;
+        p->use();
+        p->set("uViewProj", viewProj);
+        p->set("uView", camera.viewMatrix());
+        p->set("uLightViewProj", lightViewProj);
+        p->set("uNormalOffset", texelWorld * 1.5f);
+        p->set("uShadows", shadowsOn ? 1 : 0);
+        p->set("uToLight", -safeNormalize(settings.lightDirection, glm::vec3(0.0f, -1.0f, 0.0f)));
+        p->set("uLightColor", settings.lightColor);
+        p->set("uSky", settings.skyAmbient);
+        p->set("uGround", settings.groundAmbient);
+        p->set("uGroundY", settings.groundHeight);
+        p->set("uContactHeight", std::max(settings.contactShadeHeight, 0.0f));
+        p->set("uInstanced", 0);
+        frame.setFog(*p, camera);
+    }
+    // The program now in use; a mesh within a light's reach switches to the one that adds the lights.
+    GlProgram* current = &program_;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap);
     glActiveTexture(GL_TEXTURE0);
@@ -112,17 +126,17 @@ void GlMeshPass::draw(const Camera& camera, const glm::mat4& viewProj, const glm
         glFrontFace(item.mirrored ? GL_CCW : GL_CW);
         const Material& m = *item.material;
         const Texture* tex = m.mainTexture;
-        program_.set("uColor", m.color);
-        program_.set("uLit", item.lit ? 1 : 0);
-        program_.set("uBoxMap", item.lit && tex ? 1 : 0);
+        current->set("uColor", m.color);
+        current->set("uLit", item.lit ? 1 : 0);
+        current->set("uBoxMap", item.lit && tex ? 1 : 0);
+        current->set("uEmission", item.emission);
         if (item.lit && tex) {
-            program_.set("uMeshMin", item.buffers->boundsMin);
-            program_.set("uMeshSize", item.buffers->boundsSize);
-            program_.set("uRepeat", glm::vec2(std::max(tex->width, 1), std::max(tex->height, 1)) / density);
+            current->set("uMeshMin", item.buffers->boundsMin);
+            current->set("uMeshSize", item.buffers->boundsSize);
+            current->set("uRepeat", glm::vec2(std::max(tex->width, 1), std::max(tex->height, 1)) / density);
         }
         glBindTexture(GL_TEXTURE_2D, frame.cache.texture(tex));
     };
-    program_.set("uInstanced", 0);
     if (settings.instancing) {
         // A crowd goes first, a run a kind: its copies stand on the floor, so the floor's hidden pixels
         // still fail the depth test; the translucent stay out, as they need their order.
@@ -136,9 +150,8 @@ void GlMeshPass::draw(const Camera& camera, const glm::mat4& viewProj, const glm
             batch_.instances().push_back({items[i].model, items[i].renderer->transform().lossyScale()});
         }
         batch_.upload();
+        // Crowds take no point light: the copies go in one call, and a flash is too short to miss on them.
         program_.set("uInstanced", 1);
-        program_.set("uEmission", glm::vec3(0.0f));
-        program_.set("uPointCount", pointCount);
         for (const GlInstanceBatch::Run& run : batch_.runs()) {
             const GlSceneList::MeshItem& first = items[batch_.indices()[run.first]];
             setMaterial(first);
@@ -157,13 +170,17 @@ void GlMeshPass::draw(const Camera& camera, const glm::mat4& viewProj, const glm
             else glDisable(GL_BLEND);
             glDepthMask(blending ? GL_FALSE : GL_TRUE);
         }
+        // Most meshes stand out of every light's reach: they keep the program without the lights' loop,
+        // which a software rasteriser pays for at every pixel even when it runs no turn.
+        GlProgram* wanted = anyLight && item.lit && litByPoints(item.center, item.radius) ? &pointProgram_ : &program_;
+        if (wanted != current) {
+            current = wanted;
+            current->use();
+        }
         setMaterial(item);
-        program_.set("uEmission", item.emission);
-        // Most meshes stand out of every light's reach; their pixels skip the lights' loop.
-        program_.set("uPointCount", item.lit && pointCount > 0 && litByPoints(item.center, item.radius) ? pointCount : 0);
-        program_.set("uModel", item.model);
-        program_.set("uNormalMat", glm::transpose(glm::inverse(glm::mat3(item.model))));
-        if (item.lit && item.material->mainTexture) program_.set("uScale", item.renderer->transform().lossyScale());
+        current->set("uModel", item.model);
+        current->set("uNormalMat", glm::transpose(glm::inverse(glm::mat3(item.model))));
+        if (item.lit && item.material->mainTexture) current->set("uScale", item.renderer->transform().lossyScale());
         glBindVertexArray(item.buffers->vertexArray);
         glDrawElements(GL_TRIANGLES, item.buffers->indexCount, GL_UNSIGNED_INT, nullptr);
         ++frame.stats.meshDraws;

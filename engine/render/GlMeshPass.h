@@ -36,7 +36,8 @@ private:
     /// Whether any chosen light reaches a sphere [world].
     bool litByPoints(glm::vec3 center, float radius) const;
 
-    GlProgram program_;
+    GlProgram program_;        ///< Without point lights.
+    GlProgram pointProgram_;   ///< The same adding the chosen point lights.
     std::vector<const GlSceneList::LightItem*> lights_;   ///< Chosen for the current view.
     GlInstanceBatch batch_;
     std::vector<std::size_t> order_;

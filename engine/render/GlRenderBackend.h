@@ -72,6 +72,7 @@ public:
         std::size_t particles = 0;       ///< Particles drawn.
         std::size_t lineSegments = 0;    ///< Line segments drawn.
         std::size_t overlayTriangles = 0;   ///< Triangles of the overlay.
+        std::size_t pointLights = 0;     ///< Point lights the camera passes drew, summed over cameras.
     };
 
     /// A backend for the current context; null with the reason when no GL 3.3 context is current or a

@@ -29,8 +29,13 @@ void insert(std::string& s, const std::string& marker, const char* snippet) {
 
 }  // namespace
 
-std::string expand(const char* source) {
+std::string expand(const char* source, const char* defines) {
     std::string s(source);
+    if (defines && *defines) {
+        // After the version line, which must come first.
+        const std::size_t line = s.find('\n');
+        s.insert(line == std::string::npos ? s.size() : line + 1, defines);
+    }
     insert(s, "#pragma vignette\n", kVignette);
     insert(s, "#pragma fog\n", kFog);
     return s;
@@ -100,9 +105,11 @@ uniform int uShadows;
 uniform float uGroundY;
 uniform float uContactHeight;
 uniform vec3 uEmission;
+#ifdef POINT_LIGHTS
 uniform int uPointCount;
 uniform vec4 uPointPos[8];     // position, 1 / range^2
 uniform vec4 uPointColor[8];   // colour x intensity
+#endif
 out vec4 oColor;
 #pragma vignette
 #pragma fog
@@ -142,11 +149,13 @@ void main() {
         float contact = 1.0;
         if (uContactHeight > 0.0 && n.y < 0.5) contact = mix(0.55, 1.0, clamp((vWorld.y - uGroundY) / uContactHeight, 0.0, 1.0));
         vec3 points = vec3(0.0);
+#ifdef POINT_LIGHTS
         for (int i = 0; i < uPointCount; ++i) {
             vec3 d = uPointPos[i].xyz - vWorld;
             float fall = max(1.0 - dot(d, d) * uPointPos[i].w, 0.0);
             points += uPointColor[i].rgb * (fall * fall * max(dot(n, normalize(d)), 0.0));
         }
+#endif
         color = albedo.rgb * (ambient * contact + uLightColor * lit + points);
     }
     color += uEmission;

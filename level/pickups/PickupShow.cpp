@@ -9,6 +9,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/PointLight.h"
 #include "engine/render/Renderer.h"
@@ -16,6 +17,7 @@
 
 namespace {
 constexpr float kTurn = 6.2831853f;
+constexpr float kSafeGlow = 0.4f;   // share of the material's colour given off in the safe palette
 }
 
 void PickupShow::describe(engine::Schema<PickupShow>& s) {
@@ -57,6 +59,8 @@ void PickupShow::onEnable() {
     age_ = 0.0f;
     const LevelEffects* effects = LevelEffects::find();
     pulse_ = !effects || effects->flashes();
+    // In the safe palette the surfaces glow in their recoloured material's colour, not in the one given.
+    safeGlow_ = effects && effects->safePalette();
     show(true);
     if (appearSound && !engine::Engine::current().scenes().isUnloading()) {
         engine::AudioSystem::playClipAtPoint(appearSound, transform().position(), 0.35f);
@@ -64,7 +68,9 @@ void PickupShow::onEnable() {
 }
 
 void PickupShow::glow(float amount) {
-    for (engine::MeshRenderer* m : surfaces_) m->emission = glowColor * amount;
+    const engine::Material* own = surfaces_.empty() ? nullptr : surfaces_.front()->material();
+    const glm::vec3 tint = safeGlow_ && own ? glm::vec3(own->color) * kSafeGlow : glowColor;
+    for (engine::MeshRenderer* m : surfaces_) m->emission = tint * amount;
     if (light_) light_->intensity = visible_ ? glowLight * amount : 0.0f;
 }
 

@@ -17,7 +17,8 @@ class Renderer;
 // is there and that it is about to go. Only the model moves; the pickup's trigger stays where it fell.
 // It glows in its own colour too: its surfaces give off `glowColor` and a point light under it (any
 // PointLight below the model) lights the floor round it, both pulsing at `glowRate`, or steady while
-// flashes are off in the player's settings. Its clock restarts each time the pooled pickup comes back into
+// flashes are off in the player's settings; in the colour-blind-safe palette they glow in their material's
+// new colour. Its clock restarts each time the pooled pickup comes back into
 // play. The renderers under the model are gathered on load, so play allocates nothing.
 class PickupShow : public engine::Behaviour {
     HORDE_TYPE(PickupShow)
@@ -49,6 +50,7 @@ private:
     std::vector<engine::MeshRenderer*> surfaces_;
     engine::PointLight* light_ = nullptr;   ///< Under the model; destroyed with it.
     bool pulse_ = true;
+    bool safeGlow_ = false;      ///< Glows in its material's colour (the safe palette), this life.
     glm::vec3 rest_{0.0f};
     bool restKnown_ = false;
     bool visible_ = true;
