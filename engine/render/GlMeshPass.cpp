@@ -23,13 +23,20 @@ namespace engine {
 
 bool GlMeshPass::build(std::string& error) {
     if (!program_.build("standard", glsl::kStandardVs, glsl::expand(glsl::kStandardFs).c_str(), error)) return false;
-    if (!pointProgram_.build("standard+points", glsl::kStandardVs,
-                             glsl::expand(glsl::kStandardFs, "#define POINT_LIGHTS\n").c_str(), error))
-        return false;
-    for (GlProgram* p : {&program_, &pointProgram_}) {
-        p->use();
-        p->set("uTex", 0);
-        p->set("uShadowMap", 1);
+    static_assert(kPointVariants[3] == PointLight::kMaxDrawn, "the largest variant holds every light a frame draws");
+    for (int v = 0; v < 4; ++v) {
+        const std::string define = "#define POINT_LIGHTS " + std::to_string(kPointVariants[v]) + "\n";
+        const std::string name = "standard+" + std::to_string(kPointVariants[v]) + " lights";
+        if (!pointPrograms_[v].build(name, glsl::kStandardVs, glsl::expand(glsl::kStandardFs, define.c_str()).c_str(), error))
+            return false;
+    }
+    program_.use();
+    program_.set("uTex", 0);
+    program_.set("uShadowMap", 1);
+    for (GlProgram& p : pointPrograms_) {
+        p.use();
+        p.set("uTex", 0);
+        p.set("uShadowMap", 1);
     }
     return true;
 }
@@ -43,16 +50,20 @@ void GlMeshPass::chooseLights(const GlFrustum& view, const std::vector<GlSceneLi
     std::partial_sort(lights_.begin(), lights_.begin() + static_cast<std::ptrdiff_t>(drawn), lights_.end(),
                       [](const auto* a, const auto* b) { return a->strength > b->strength; });
     lights_.resize(drawn);
-    glm::vec4 position[PointLight::kMaxDrawn];
-    glm::vec4 color[PointLight::kMaxDrawn];
+    points_ = nullptr;
+    if (drawn == 0) return;
+    int variant = 0;
+    while (kPointVariants[variant] < static_cast<int>(drawn)) ++variant;
+    points_ = &pointPrograms_[variant];
+    glm::vec4 position[PointLight::kMaxDrawn] = {};
+    glm::vec4 color[PointLight::kMaxDrawn] = {};
     for (std::size_t i = 0; i < drawn; ++i) {
         position[i] = glm::vec4(lights_[i]->position, 1.0f / (lights_[i]->range * lights_[i]->range));
         color[i] = glm::vec4(lights_[i]->color, 0.0f);
     }
-    pointProgram_.use();
-    pointProgram_.set("uPointCount", static_cast<int>(drawn));
-    pointProgram_.set("uPointPos", position, static_cast<int>(drawn));
-    pointProgram_.set("uPointColor", color, static_cast<int>(drawn));
+    points_->use();
+    points_->set("uPointPos", position, kPointVariants[variant]);
+    points_->set("uPointColor", color, kPointVariants[variant]);
 }
 
 bool GlMeshPass::litByPoints(glm::vec3 center, float radius) const {
@@ -91,8 +102,8 @@ void GlMeshPass::draw(const Camera& camera, const glm::mat4& viewProj, const glm
     chooseLights(view, lights);
     const bool anyLight = !lights_.empty();
     frame.stats.pointLights += lights_.size();
-    for (GlProgram* p : {&pointProgram_, &program_}) {
-        if (p == &pointProgram_ && !anyLight) continue;
+    for (GlProgram* p : {points_, &program_}) {
+        if (!p) continue;
         p->use();
         p->set("uViewProj", viewProj);
         p->set("uView", camera.viewMatrix());
@@ -172,7 +183,7 @@ void GlMeshPass::draw(const Camera& camera, const glm::mat4& viewProj, const glm
         }
         // Most meshes stand out of every light's reach: they keep the program without the lights' loop,
         // which a software rasteriser pays for at every pixel even when it runs no turn.
-        GlProgram* wanted = anyLight && item.lit && litByPoints(item.center, item.radius) ? &pointProgram_ : &program_;
+        GlProgram* wanted = anyLight && item.lit && litByPoints(item.center, item.radius) ? points_ : &program_;
         if (wanted != current) {
             current = wanted;
             current->use();

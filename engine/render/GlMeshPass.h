@@ -36,8 +36,13 @@ private:
     /// Whether any chosen light reaches a sphere [world].
     bool litByPoints(glm::vec3 center, float radius) const;
 
-    GlProgram program_;        ///< Without point lights.
-    GlProgram pointProgram_;   ///< The same adding the chosen point lights.
+    /// Lights a point-light program adds, one program each: the frame's lights go to the smallest that
+    /// holds them, the rest of its places dark.
+    static constexpr int kPointVariants[4] = {1, 2, 4, 8};
+
+    GlProgram program_;              ///< Without point lights.
+    GlProgram pointPrograms_[4];     ///< The same adding kPointVariants[i] point lights.
+    GlProgram* points_ = nullptr;    ///< The one the chosen lights use this view; null without lights.
     std::vector<const GlSceneList::LightItem*> lights_;   ///< Chosen for the current view.
     GlInstanceBatch batch_;
     std::vector<std::size_t> order_;

@@ -106,9 +106,8 @@ uniform float uGroundY;
 uniform float uContactHeight;
 uniform vec3 uEmission;
 #ifdef POINT_LIGHTS
-uniform int uPointCount;
-uniform vec4 uPointPos[8];     // position, 1 / range^2
-uniform vec4 uPointColor[8];   // colour x intensity
+uniform vec4 uPointPos[POINT_LIGHTS];     // position, 1 / range^2
+uniform vec4 uPointColor[POINT_LIGHTS];   // colour x intensity
 #endif
 out vec4 oColor;
 #pragma vignette
@@ -150,7 +149,9 @@ void main() {
         if (uContactHeight > 0.0 && n.y < 0.5) contact = mix(0.55, 1.0, clamp((vWorld.y - uGroundY) / uContactHeight, 0.0, 1.0));
         vec3 points = vec3(0.0);
 #ifdef POINT_LIGHTS
-        for (int i = 0; i < uPointCount; ++i) {
+        // A count fixed in each program, so the loop unrolls: a software rasteriser pays dearly for a
+        // loop whose length it cannot see.
+        for (int i = 0; i < POINT_LIGHTS; ++i) {
             vec3 d = uPointPos[i].xyz - vWorld;
             float fall = max(1.0 - dot(d, d) * uPointPos[i].w, 0.0);
             points += uPointColor[i].rgb * (fall * fall * max(dot(n, normalize(d)), 0.0));
