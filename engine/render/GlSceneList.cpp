@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
@@ -16,6 +17,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ModelRig.h"
+#include "engine/render/PointLight.h"
 #include "engine/render/RenderSystem.h"
 
 namespace engine {
@@ -93,6 +95,8 @@ void GlSceneList::collectModel(ModelRig& rig, GlResourceCache& cache, double now
         item.closed = part.mesh != nullptr && !part.grounded;
         item.lit = item.material->shader != "unlit";
         item.translucent = item.material->color.a < 0.999f;
+        item.emission = glm::max(rig.emission, glm::vec3(0.0f));
+        item.glowing = item.emission != glm::vec3(0.0f);
         items_.push_back(item);
     }
 }
@@ -101,6 +105,13 @@ void GlSceneList::collect(const RenderSystem& scene, GlResourceCache& cache) {
     items_.clear();
     rigs_.clear();
     lines_.clear();
+    lights_.clear();
+    for (const PointLight* light : scene.pointLights()) {
+        const glm::vec3 color = glm::max(light->color, glm::vec3(0.0f)) * std::max(light->intensity, 0.0f);
+        const float brightest = std::max({color.r, color.g, color.b});
+        if (brightest <= 1e-4f || !(light->range > 0.0f)) continue;
+        lights_.push_back({light->transform().position(), color, light->range, brightest * light->range});
+    }
     const double now = Time::get().time();
     for (Renderer* r : scene.renderers()) {
         if (const auto* line = dynamic_cast<const LineRenderer*>(r)) {
@@ -125,6 +136,8 @@ void GlSceneList::collect(const RenderSystem& scene, GlResourceCache& cache) {
         item.scale = mr->transform().lossyScale();
         item.lit = item.material->shader != "unlit";
         item.translucent = item.material->color.a < 0.999f;
+        item.emission = glm::max(mr->emission, glm::vec3(0.0f));
+        item.glowing = item.emission != glm::vec3(0.0f);
         if (const Animator* a = rigAnimator(mr->gameObject())) {
             auto found = std::find_if(rigs_.begin(), rigs_.end(), [&](const Rig& g) { return g.animator == a; });
             if (found == rigs_.end()) {

@@ -41,6 +41,16 @@ public:
         bool shadowOnly = false;  ///< Drawn into the shadow map only (a model's shadow hull).
         bool closed = false;      ///< A closed surface: its back faces are hidden by its front, even from the light.
         float depth = 0.0f;       ///< Distance from the camera, for sorting.
+        glm::vec3 emission{0.0f}; ///< The renderer's own glow [linear RGB].
+        bool glowing = false;     ///< Has some emission: drawn apart from its crowd.
+    };
+
+    /// A point light of the frame [world].
+    struct LightItem {
+        glm::vec3 position{0.0f};
+        glm::vec3 color{0.0f};    ///< Colour x intensity [linear RGB].
+        float range = 1.0f;       ///< [world units, > 0]
+        float strength = 0.0f;    ///< For choosing the lights drawn: the brightest channel x range.
     };
 
     /// Gathers the scene's drawable renderers, copying their meshes into `cache` as needed.
@@ -50,6 +60,8 @@ public:
     const std::vector<MeshItem>& items() const { return items_; }
     /// Line renderers with at least two points.
     const std::vector<const LineRenderer*>& lines() const { return lines_; }
+    /// Point lights that give any light, in the scene's order.
+    const std::vector<LightItem>& lights() const { return lights_; }
 
 private:
     struct Rig {
@@ -67,6 +79,7 @@ private:
     std::vector<glm::mat4> parts_;   ///< Scratch: the part matrices of one model.
     std::vector<Rig> rigs_;
     std::vector<const LineRenderer*> lines_;
+    std::vector<LightItem> lights_;
 };
 
 }  // namespace engine
