@@ -110,6 +110,7 @@ void Autopilot::start() {
     services::PreferenceStore& store = services::PreferenceStore::instance();
     if (options_.storedKills >= 0) store.setInt(services::keys::ZombiesKilled, options_.storedKills);
     if (options_.storedCredits >= 0) store.setInt(services::keys::GameCredits, options_.storedCredits);
+    if (options_.settings) options_.settings->save();
     watch_.killsBefore = store.getInt(services::keys::ZombiesKilled, 0);
     // The wallet lives in the process, not in the engine: a run starts from its own store's balance, as
     // the game does when it starts, rather than from whatever an earlier run in this process left.

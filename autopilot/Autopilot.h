@@ -46,6 +46,7 @@
 #include "autopilot/RunWatch.h"
 #include "autopilot/Steering.h"
 #include "autopilot/Tactics.h"
+#include "services/PlayerSettings.h"
 
 namespace engine { class Engine; }
 
@@ -71,6 +72,9 @@ public:
         /// below 0 the store starts without it.
         int storedCredits = -1;
         /// Starts in the menu and plays what the menu pilot starts from there, `runs` times.
+        /// The player's settings, written into the run's fresh store before the first scene loads; none:
+        /// the defaults. They change only how the run looks, never how it plays.
+        std::optional<services::PlayerSettings> settings;
         bool fromMenu = false;
         int runs = 1;                ///< Arenas started from the menu [>= 1]; with `fromMenu` only.
         /// Called with the engine once it has its content, before the first scene loads (a recorder

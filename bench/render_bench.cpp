@@ -3,6 +3,7 @@
 //
 //   Level1Fight    the first arena 25 s into a fight played by the autopilot (horde-sim bot, seed 3),
 //                  with its HUD; skipped with the reason when the level does not load
+//   Level1FightFlash the same at a scatter-gun shot beside a blast: two point lights at their brightest
 //   HordeArena     the horde arena (Level8) in wave 39, its whole pool of 200 zombies out (the beasts
 //                  with horns), 10 s into the autopilot's fight, the crowd then gathered round the
 //                  character so that every zombie is in view and drawn; with and without instancing
@@ -25,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "autopilot/Autopilot.h"
+#include "level/effects/MuzzleFlash.h"
 #include "level/spawner/ZombieSpawner.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -34,6 +36,7 @@
 #include "engine/render/GlRenderBackend.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/Material.h"
+#include "engine/render/PointLight.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
@@ -91,6 +94,7 @@ void timeFrames(benchmark::State& state, engine::Engine& eng, bool readBack, boo
     state.counters["shadowDraws"] = static_cast<double>(s.shadowDraws);
     state.counters["particles"] = static_cast<double>(s.particles);
     state.counters["instancedDraws"] = static_cast<double>(s.instancedDraws);
+    state.counters["pointLights"] = static_cast<double>(s.pointLights);
     state.counters["lineSegments"] = static_cast<double>(s.lineSegments);
     state.counters["uiTriangles"] = static_cast<double>(s.overlayTriangles);
     rs.setBackend(nullptr);
@@ -109,6 +113,38 @@ void BM_Level1Fight(benchmark::State& state) {
         state.SkipWithError((std::string("Level1 does not play: ") + e.what()).c_str());
         return;
     }
+    timeFrames(state, bot->engine(), false);
+}
+
+// The same fight at the moment of a scatter-gun shot beside a blast: the muzzle's light and a blast's
+// light at their brightest, the floor and what stands near them drawn with the point lights.
+void BM_Level1FightFlash(benchmark::State& state) {
+    std::unique_ptr<autopilot::Autopilot> bot;
+    try {
+        autopilot::Autopilot::Options o;
+        o.level = 1;
+        o.seed = 3;
+        o.seconds = 25.0;
+        bot = std::make_unique<autopilot::Autopilot>(o);
+        bot->run();
+    } catch (const std::exception& e) {
+        state.SkipWithError((std::string("Level1 does not play: ") + e.what()).c_str());
+        return;
+    }
+    engine::GameObject* gun = engine::GameObject::find("BulletSpawn");
+    MuzzleFlash* flash = gun ? gun->getComponent<MuzzleFlash>() : nullptr;
+    engine::GameObject* character = engine::GameObject::find("Character");
+    if (!flash || !character) {
+        state.SkipWithError("Level1 has no BulletSpawn with a MuzzleFlash or no Character");
+        return;
+    }
+    flash->fired("ShotGun");
+    engine::GameObject* blast = engine::Engine::current().scenes().activeScene()->createObject("BenchBlast");
+    blast->transform().setPosition(character->transform().position() + glm::vec3(3.0f, 1.2f, 2.0f));
+    engine::PointLight& light = blast->addComponent<engine::PointLight>();
+    light.color = {1.0f, 0.62f, 0.25f};
+    light.intensity = 7.0f;
+    light.range = 11.0f;
     timeFrames(state, bot->engine(), false);
 }
 
@@ -339,6 +375,8 @@ double fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::mi
 
 // Five runs of each set-up (the fight takes a while to play), 200 frames each.
 BENCHMARK(BM_Level1Fight)->ArgName("shadows")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(200)
+    ->Repetitions(5)->ComputeStatistics("min", fastest)->UseRealTime();
+BENCHMARK(BM_Level1FightFlash)->ArgName("shadows")->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(200)
     ->Repetitions(5)->ComputeStatistics("min", fastest)->UseRealTime();
 BENCHMARK(BM_HordeArena)->ArgNames({"shadows", "instancing"})->Args({1, 1})->Args({0, 1})->Args({1, 0})->Args({0, 0})
     ->Unit(benchmark::kMillisecond)->Iterations(200)->Repetitions(5)->ComputeStatistics("min", fastest)->UseRealTime();

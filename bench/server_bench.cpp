@@ -1,7 +1,9 @@
 // horde-server under load on loopback, with a client of our own: several threads, each with a kept-alive
 // connection, for a fixed time per case. Reports operations a second and the p50 and p99 latency of
 //   - logins that pay a full argon2id hash at the server's cost (every login is to an account not yet in
-//     the credential cache), against the bound of cores / time of one hash;
+//     the credential cache), against the bound of cores / time of one hash, and against what the cores give
+//     hashing at once without the server under the machine's present load (a shared machine's other work
+//     and the memory the hashes share lower that below the bound);
 //   - get and set data of logged-in accounts, answered through the credential cache.
 //   - score verification: a recorded run of the autopilot (horde-sim bot --record) posted by many players
 //     at once and re-simulated by the verification pool with the game's engine and content: game seconds
@@ -123,7 +125,7 @@ void print(const char* store, const char* what, const Figures& f, const std::str
     std::fflush(stdout);
 }
 
-void run(const char* name, server::ServerStore& store, double seconds, double bound) {
+void run(const char* name, server::ServerStore& store, double seconds, double bound, double parallelRate) {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const server::PasswordHasher hasher;   // the server's own cost
     const std::string hash = hasher.hash("secret");
@@ -147,8 +149,9 @@ void run(const char* name, server::ServerStore& store, double seconds, double bo
         if (n >= kLoginAccounts) return std::string("out of fresh accounts");
         return check(c.Post("/LoginUser", form("login" + std::to_string(n), nullptr), "application/x-www-form-urlencoded"), "Success");
     });
-    char note[96];
-    std::snprintf(note, sizeof note, "(%.2f of the bound %.0f /s)", logins.perSecond / bound, bound);
+    char note[160];
+    std::snprintf(note, sizeof note, "(%.2f of the bound %.0f /s; %.2f of the %.0f hashes/s all cores gave at once)",
+                  logins.perSecond / bound, bound, logins.perSecond / parallelRate, parallelRate);
     print(name, "login (full hash)", logins, note);
 
     // One login each puts the data accounts in the cache, as a game's session does.
@@ -320,7 +323,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder);
     {
         server::SqliteStore store(folder / "server.sqlite3");
-        run("sqlite", store, seconds, bound);
+        run("sqlite", store, seconds, bound, parallelRate);
     }
     {
         RecordedRun recorded;
@@ -339,8 +342,8 @@ int main(int argc, char** argv) {
         admin(pg, "DROP DATABASE IF EXISTS " + database);
         admin(pg, "CREATE DATABASE " + database);
         {
-            server::PostgresStore store(std::string(pg) + " dbname=" + database, 8);
-            run("postgres", store, seconds, bound);
+            server::PostgresStore store(std::string(pg) + " dbname=" + database);   // the server's own pool
+            run("postgres", store, seconds, bound, parallelRate);
         }
         admin(pg, "DROP DATABASE IF EXISTS " + database + " WITH (FORCE)");
     } else {

@@ -33,9 +33,10 @@ endforeach()
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 
-# The online parts: the account client (libcurl), horde-server (cpp-httplib, libsodium, libpq).
+# The online parts: the account client (libcurl), horde-server (cpp-httplib, libsodium, libargon2, libpq).
 find_package(CURL REQUIRED)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET GLOBAL libsodium)
+pkg_check_modules(ARGON2 REQUIRED IMPORTED_TARGET GLOBAL libargon2)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
 pkg_check_modules(PQ REQUIRED IMPORTED_TARGET GLOBAL libpq)
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET GLOBAL libsecret-1)

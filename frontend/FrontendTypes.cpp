@@ -7,6 +7,7 @@
 #include "frontend/LeaderboardView.h"
 #include "frontend/OnlyActiveIfTouch.h"
 #include "frontend/P_bullet.h"
+#include "frontend/PlayerSettingsPanel.h"
 #include "frontend/RefreshBalance.h"
 #include "frontend/SetHightlight.h"
 #include "frontend/defaultSelect.h"
@@ -36,4 +37,5 @@ void registerFrontendTypes(engine::TypeRegistry& r) {
     r.add<CombineChildren>();
     r.add<hourlyFreeCredits>();
     r.add<LeaderboardView>();
+    r.add<PlayerSettingsPanel>();
 }

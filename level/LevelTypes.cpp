@@ -3,6 +3,11 @@
 #include "level/cameras/ShakeCamera.h"
 #include "level/cameras/SmoothFollow.h"
 #include "level/cameras/smoothFollowWithBumper.h"
+#include "level/effects/BlastFlash.h"
+#include "level/effects/FloorDecals.h"
+#include "level/effects/HitFlash.h"
+#include "level/effects/LevelEffects.h"
+#include "level/effects/MuzzleFlash.h"
 #include "level/explosives/Barrel.h"
 #include "level/explosives/Barrier.h"
 #include "level/explosives/Explosion.h"
@@ -30,5 +35,6 @@ void registerLevelTypes(engine::TypeRegistry& r) {
     r.add<MainCharacterController>().add<gunScript>();
     r.add<Explosion>().add<Granade>().add<Mine>().add<Rocket>().add<Barrel>().add<Barrier>().add<PickUp>().add<PickupShow>();
     r.add<ButtonController>().add<GameOverScreen>().add<OnScreenControlsFade>();
+    r.add<LevelEffects>().add<FloorDecals>().add<MuzzleFlash>().add<HitFlash>().add<BlastFlash>();
     r.add<RunStats>().add<WaveBanner>().add<ControlsHint>().add<RunSummary>().add<LowHealthVignette>();
 }

@@ -16,6 +16,10 @@ constexpr std::size_t kMaxList = 4096;      // entries in one list of the header
 constexpr std::uint64_t kMaxDraws = 1ull << 26;   // restoring the generator costs a draw each
 constexpr int kSources = 3;
 constexpr float kGrid = 1024.0f;
+// No program makes longer frames (the window's loop stops at a tenth of a second) or a faster clock; a
+// replay past them would only make a verifier run many physics steps a frame.
+constexpr float kLongestFrame = 0.25f;
+constexpr float kFastestTimeScale = 10.0f;
 
 enum : std::uint8_t { kSameLength = 1, kHasKeys = 2, kHasAxes = 4, kHasImmediates = 8 };
 enum : std::uint32_t { kClear = 0, kOnGrid = 1, kRaw = 2 };
@@ -226,8 +230,10 @@ std::vector<std::uint8_t> encodeReplay(const ReplayHeader& h, const FrameWriter&
     w.f32(h.time.timeScale);
     w.f32(h.time.fixedDeltaTime);
     w.varint(h.time.frameCount);
-    w.varint(h.input.held.size());
-    for (int code : h.input.held) w.sint(code);
+    for (const std::vector<int>* keys : {&h.input.held, &h.input.down, &h.input.up}) {
+        w.varint(keys->size());
+        for (int code : *keys) w.sint(code);
+    }
     w.varint(h.input.origins.size());
     for (const auto& [code, source] : h.input.origins) {
         w.sint(code);
@@ -274,16 +280,18 @@ bool parseReplay(std::span<const std::uint8_t> bytes, ParsedReplay& out, std::st
         !r.f32(h.time.timeScale, "time scale") || !r.f32(h.time.fixedDeltaTime, "fixed step") ||
         !r.varint(h.time.frameCount))
         return false;
-    if (h.time.timeScale < 0.0f || h.time.timeScale > 100.0f) return r.fail("time scale out of range");
+    if (h.time.timeScale < 0.0f || h.time.timeScale > kFastestTimeScale) return r.fail("time scale out of range");
     if (h.time.fixedDeltaTime < 1e-3f || h.time.fixedDeltaTime > 1.0f) return r.fail("fixed step out of range");
     if (h.time.fixedAccumulator < 0.0 || h.time.fixedAccumulator > 1.0) return r.fail("fixed accumulator out of range");
     std::size_t n = 0;
-    if (!r.count(n, kMaxList, "held keys")) return false;
-    h.input.held.resize(n);
-    for (int& code : h.input.held) {
-        std::int32_t c = 0;
-        if (!r.int32(c, "key code")) return false;
-        code = c;
+    for (std::vector<int>* keys : {&h.input.held, &h.input.down, &h.input.up}) {
+        if (!r.count(n, kMaxList, "held keys")) return false;
+        keys->resize(n);
+        for (int& code : *keys) {
+            std::int32_t c = 0;
+            if (!r.int32(c, "key code")) return false;
+            code = c;
+        }
     }
     if (!r.count(n, kMaxList, "key origins")) return false;
     h.input.origins.resize(n);
@@ -336,7 +344,7 @@ bool FrameReader::next(engine::InputFrame& f, std::string& error) {
     if (flags > 15) return r.fail("frame flags out of range");
     if ((flags & kSameLength) == 0) {
         if (!r.f32(lastLength_, "frame length")) return false;
-        if (lastLength_ < 0.0f || lastLength_ > 1.0f) return r.fail("frame length out of range");
+        if (lastLength_ < 0.0f || lastLength_ > kLongestFrame) return r.fail("frame length out of range");
     }
     f.length = lastLength_;
     f.keys.clear();

@@ -3,7 +3,8 @@
 //
 //   "HRPL", version (varint)
 //   content hash, level (length-prefixed texts)
-//   the level's start: the random generator (seed, words drawn), the clocks, the input state, the
+//   the level's start: the random generator (seed, words drawn), the clocks, the input state (held keys,
+//   the edges of the frame the level loaded in, the keys' sources, the axes' feeds, the device kind), the
 //   device's television answer, the stored values the level reads (lifetime kills, credits, wallet,
 //   costume, hair)
 //   the frame count (varint), then per frame: a flags byte (length as the previous frame's, keys, axis

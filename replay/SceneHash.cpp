@@ -12,6 +12,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
 #include "engine/core/TypeInfo.h"
+#include "engine/ui/EventSystem.h"
 
 namespace replay {
 
@@ -103,6 +104,12 @@ void hashObject(Hasher& h, const engine::GameObject& o) {
         h.label(o.path() + " " + type.name);
         h.text(type.name);
         h.value(c->enabled());
+        // The UI's selection is what Enter and the pad's button press: state of play, though no field.
+        if (const auto* es = dynamic_cast<const engine::EventSystem*>(c.get())) {
+            const engine::GameObject* selected = es->currentSelected();
+            h.label(o.path() + " EventSystem selection");
+            h.text(selected ? selected->path() : std::string());
+        }
         for (const engine::FieldInfo& f : type.fields) {
             h.label(o.path() + " " + type.name + "." + f.name);
             const void* slot = f.in(*c);

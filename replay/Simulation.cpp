@@ -33,11 +33,34 @@ public:
     std::vector<std::int64_t> posted;
 };
 
-/// Puts the recorded start back at the moment the level starts, as the recorder took it.
+struct Figures {
+    bool seen = false;
+    std::int64_t score = 0;
+    int wave = 0, kills = 0;
+};
+
+/// The level's figures now; `seen` false when it has no spawner.
+Figures figuresOf(engine::Scene& level, std::int32_t storedKills) {
+    Figures f;
+    for (std::size_t i = 0; i < level.rootCount(); ++i) {
+        if (auto* spawner = level.root(i)->getComponentInChildren<ZombieSpawner>(true)) {
+            f = {true, spawner->GAME_SCORE, spawner->CurrentWave, spawner->ZombiesKilled - storedKills};
+            break;
+        }
+    }
+    return f;
+}
+
+/// Puts the recorded start back at the moment the level starts, as the recorder took it, and keeps the
+/// level's figures when it unloads (a run left by the menu button ends with the menu's load).
 class StartRestorer : public engine::EngineSystem {
 public:
     const ReplayHeader* header = nullptr;
     bool done = false;
+    Figures atUnload;
+    void sceneUnloading(engine::Scene& scene) override {
+        if (done && header && scene.name() == header->level) atUnload = figuresOf(scene, header->storedKills);
+    }
     void sceneStarting(engine::Scene& scene) override {
         if (done || !header || scene.name() != header->level) return;
         engine::Engine& e = engine::Engine::current();
@@ -69,12 +92,15 @@ struct Simulation::Impl {
     engine::InputFrame frame;
     std::int32_t savedWallet = 0;
     engine::Mesh* savedHair = nullptr;
+    bool ownsThread = false;   ///< The store, the service and the wallet of this thread are the simulation's.
+    services::PreferenceStore* savedStore = nullptr;
+    services::GameService* savedService = nullptr;
 
     ~Impl() {
-        if (engine) {
-            engine.reset();
-            services::GameService::useOnThisThread(nullptr);
-            services::PreferenceStore::useOnThisThread(nullptr);
+        engine.reset();
+        if (ownsThread) {
+            services::GameService::useOnThisThread(savedService);
+            services::PreferenceStore::useOnThisThread(savedStore);
             _GLOBAL::GAME_CREDITS = savedWallet;
             _GLOBAL::HAIR = savedHair;
         }
@@ -135,10 +161,11 @@ std::unique_ptr<Simulation> Simulation::open(std::span<const std::uint8_t> bytes
 
     impl->folder = makeFolder();
     impl->store = std::make_unique<services::PreferenceStore>(impl->folder / "preferences.sqlite3");
-    services::PreferenceStore::useOnThisThread(impl->store.get());
-    services::GameService::useOnThisThread(&impl->service);
     impl->savedWallet = _GLOBAL::GAME_CREDITS;
     impl->savedHair = _GLOBAL::HAIR;
+    impl->ownsThread = true;
+    impl->savedStore = services::PreferenceStore::useOnThisThread(impl->store.get());
+    impl->savedService = services::GameService::useOnThisThread(&impl->service);
     services::PreferenceStore& store = *impl->store;
     store.setInt(services::keys::ZombiesKilled, h.storedKills);
     store.setInt(services::keys::GameCredits, h.storedCredits);
@@ -215,16 +242,12 @@ RunOutcome Simulation::outcome() {
     o.level = s.parsed.header.level;
     o.frames = s.reader->framesRead();
     o.gameTime = s.engine->time().time() - s.parsed.header.time.time;
-    if (engine::Scene* level = s.engine->scenes().getSceneByName(o.level)) {
-        for (std::size_t i = 0; i < level->rootCount(); ++i) {
-            if (auto* spawner = level->root(i)->getComponentInChildren<ZombieSpawner>(true)) {
-                o.score = spawner->GAME_SCORE;
-                o.wave = spawner->CurrentWave;
-                o.kills = spawner->ZombiesKilled - s.parsed.header.storedKills;
-                break;
-            }
-        }
-    }
+    Figures f;
+    if (engine::Scene* level = s.engine->scenes().getSceneByName(o.level)) f = figuresOf(*level, s.parsed.header.storedKills);
+    else f = s.engine->system<StartRestorer>().atUnload;
+    o.score = f.score;
+    o.wave = f.wave;
+    o.kills = f.kills;
     o.sceneHash = sceneHash(*s.engine);
     return o;
 }

@@ -39,9 +39,14 @@ bool AccountService::fieldsFit(const Request& r) const {
 }
 
 AccountService::Auth AccountService::authenticate(const Request& r) {
+    std::optional<ServerStore::Account> account;
+    return authenticate(r, account);
+}
+
+AccountService::Auth AccountService::authenticate(const Request& r, std::optional<ServerStore::Account>& account) {
     if (!gameKnown(r) || !fieldsFit(r)) return Auth::Refused;
     if (limiter_.blockedFor(r.user, r.address).count() > 0) return Auth::Locked;
-    const auto account = store_.findAccount(r.user);
+    account = store_.findAccount(r.user);
     if (!account) {
         limiter_.failed(r.user, r.address);
         return Auth::NoAccount;
@@ -78,11 +83,11 @@ AccountService::Reply AccountService::loginUser(const Request& r) {
 }
 
 AccountService::Reply AccountService::getUserData(const Request& r) {
-    const Auth auth = authenticate(r);
+    // The data comes from the same read as the password's hash: one read of the account per load.
+    std::optional<ServerStore::Account> account;
+    const Auth auth = authenticate(r, account);
     if (auth == Auth::Locked) return {429, kError};
-    if (auth != Auth::Ok) return {200, kError};
-    auto account = store_.findAccount(r.user);
-    if (!account) return {200, kError};
+    if (auth != Auth::Ok || !account) return {200, kError};
     return {200, std::move(account->data)};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,8 @@ public:
 
 private:
     bool fieldsFit(const Request& r) const;
+    /// `authenticate`, keeping the account it read in `account` (a data load answers from it).
+    Auth authenticate(const Request& r, std::optional<ServerStore::Account>& account);
 
     ServerStore& store_;
     PasswordHasher hasher_;

@@ -1,6 +1,7 @@
 #include "server/HordeServer.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <charconv>
@@ -61,6 +62,7 @@ struct HordeServer::Impl {
     httplib::Server http;
     // A stop may come before the serving thread has begun to listen; the library would then miss it.
     std::atomic<bool> runStarted{false}, runEnded{false}, stopAsked{false};
+    int listening = -1;   ///< The bound socket, once bound.
 
     std::unique_ptr<VerificationPool> pool;
 
@@ -318,6 +320,14 @@ HordeServer::HordeServer(ServerStore& store, AccountService& accounts, Settings 
     impl_->http.new_task_queue = [] { return new httplib::ThreadPool(64); };
     impl_->http.set_keep_alive_max_count(1000);
     impl_->http.set_keep_alive_timeout(2);
+    // The library binds with SO_REUSEPORT, which lets a second server take the same port unnoticed; only
+    // SO_REUSEADDR here (a restart binds at once over the old connections), and the socket kept so that its
+    // queue of waiting connections can be made long enough (see bind).
+    impl_->http.set_socket_options([impl = impl_.get()](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        impl->listening = sock;
+    });
     impl_->routes();
 }
 
@@ -327,8 +337,14 @@ HordeServer::~HordeServer() {
 }
 
 int HordeServer::bind(const std::string& host, int port) {
-    if (port == 0) return impl_->http.bind_to_any_port(host);
-    return impl_->http.bind_to_port(host, port) ? port : -1;
+    const int bound = port == 0 ? impl_->http.bind_to_any_port(host) : impl_->http.bind_to_port(host, port) ? port : -1;
+    // The library listens with a queue of 5 connections not yet accepted. When more players connect at
+    // once than the accepting thread takes in, the kernel drops the handshakes past the queue: those
+    // clients' first requests went unanswered (a read failing after a second of retried handshakes), the
+    // answers the load test lost on a busy machine. Listening again on a listening socket only changes the
+    // length of that queue: to the system's largest.
+    if (bound > 0 && impl_->listening >= 0 && ::listen(impl_->listening, SOMAXCONN) != 0) return -1;
+    return bound;
 }
 
 bool HordeServer::run() {

@@ -5,9 +5,11 @@
 
 namespace server {
 
-// Password hashes in argon2id's own encoded form (salt and cost inside the text), so a later change of cost
-// still verifies old hashes. The default cost is the OWASP recommendation for argon2id (19 MiB, 2 passes,
-// one lane); tests pass the library's minimum. Thread-safe: no state beyond the cost.
+// Password hashes in argon2id's standard encoded form ("$argon2id$v=19$m=...,t=...,p=...$salt$hash", salt
+// and cost inside the text), so a later change of cost still verifies old hashes, and any argon2id
+// implementation reads them. The default cost is the OWASP recommendation for argon2id (19 MiB, 2 passes,
+// one lane); tests pass the smallest cost. Thread-safe: the hashes' working memory is kept between hashes
+// and shared by every hasher of the process, at most one region per core (hashes beyond that wait).
 class PasswordHasher {
 public:
     struct Cost {
@@ -16,14 +18,16 @@ public:
     };
 
     PasswordHasher();
+    /// Throws std::invalid_argument for a cost below the smallest, above 1 GiB or 2^32 - 1 passes.
     explicit PasswordHasher(Cost cost);
 
-    /// The encoded hash of `password`; throws std::runtime_error when the library runs out of memory.
+    /// The encoded hash of `password`; throws std::runtime_error for a password of 4 GiB or more, and
+    /// std::bad_alloc when the working memory cannot be had.
     std::string hash(std::string_view password) const;
-    /// Whether `password` matches `encoded`; false for a malformed hash.
+    /// Whether `password` matches `encoded`; false for a malformed hash or one asking more than 1 GiB.
     bool verify(std::string_view encoded, std::string_view password) const;
 
-    /// The smallest cost the library accepts, for tests.
+    /// The smallest cost (1 pass over 8 KiB), for tests.
     static Cost minimum();
     const Cost& cost() const { return cost_; }
 

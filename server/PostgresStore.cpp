@@ -3,11 +3,20 @@
 #include <libpq-fe.h>
 
 #include <charconv>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
 
 namespace server {
 
+// A connection with the statements prepared on it so far: the server's name of each, by its SQL text.
 struct PostgresStore::Connection {
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
     PGconn* conn = nullptr;
+    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> prepared;
     ~Connection() { PQfinish(conn); }
 };
 
@@ -130,8 +139,9 @@ public:
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
 
-    /// Runs `sql` with `params` ($1, $2, ...); binary results off, so every value comes back as text, but
-    /// `bytesResult` asks for binary results so a BYTEA column comes back as its bytes.
+    /// Runs `sql` with `params` ($1, $2, ...), prepared once per connection; binary results
+    /// off, so every value comes back as text, but `bytesResult` asks for binary results so a BYTEA column
+    /// comes back as its bytes (and a TEXT one as its bytes too).
     Result run(const char* sql, std::initializer_list<Param> params, bool bytesResult = false) {
         for (int attempt = 0;; ++attempt) {
             std::vector<const char*> values;
@@ -141,14 +151,19 @@ public:
                 lengths.push_back(static_cast<int>(p.value.size()));
                 formats.push_back(p.binary ? 1 : 0);
             }
-            PGresult* r = PQexecParams(conn_->conn, sql, static_cast<int>(values.size()), nullptr, values.data(),
-                                       lengths.data(), formats.data(), bytesResult ? 1 : 0);
-            const ExecStatusType status = PQresultStatus(r);
-            if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Result(r);
-            std::string why = PQresultErrorMessage(r);
-            PQclear(r);
+            std::string why;
+            const std::string* name = prepare(sql, static_cast<int>(values.size()), why);
+            if (name) {
+                PGresult* r = PQexecPrepared(conn_->conn, name->c_str(), static_cast<int>(values.size()), values.data(),
+                                             lengths.data(), formats.data(), bytesResult ? 1 : 0);
+                const ExecStatusType status = PQresultStatus(r);
+                if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Result(r);
+                why = PQresultErrorMessage(r);
+                PQclear(r);
+            }
             if (attempt == 0 && PQstatus(conn_->conn) != CONNECTION_OK) {
                 PQreset(conn_->conn);
+                conn_->prepared.clear();   // a new session knows none of them
                 if (PQstatus(conn_->conn) == CONNECTION_OK) continue;
             }
             while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
@@ -166,6 +181,21 @@ public:
     }
 
 private:
+    /// The name `sql` is prepared under on this connection (prepared now if it was not); null with `why`
+    /// when the server refused it.
+    const std::string* prepare(const char* sql, int parameters, std::string& why) {
+        const auto found = conn_->prepared.find(std::string_view(sql));
+        if (found != conn_->prepared.end()) return &found->second;
+        std::string name(1, 's');
+        name += std::to_string(conn_->prepared.size());
+        PGresult* r = PQprepare(conn_->conn, name.c_str(), sql, parameters, nullptr);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!ok) why = PQresultErrorMessage(r);
+        PQclear(r);
+        if (!ok) return nullptr;
+        return &conn_->prepared.emplace(sql, name).first->second;
+    }
+
     PostgresStore& store_;
     std::unique_ptr<Connection> conn_;
 };
@@ -210,12 +240,10 @@ bool PostgresStore::createAccount(std::string_view name, std::string_view passwo
 
 std::optional<ServerStore::Account> PostgresStore::findAccount(std::string_view name) {
     Lease l(*this);
-    // Text columns come back as text, the data column as its bytes: two small queries keep formats simple.
-    Result r = l.run("SELECT password_hash FROM accounts WHERE name = $1", {text(name)});
+    // Binary results: the data column comes back as its bytes, the text column as its own bytes.
+    Result r = l.run("SELECT password_hash, data FROM accounts WHERE name = $1", {text(name)}, true);
     if (r.rows() == 0) return std::nullopt;
-    Result d = l.run("SELECT data FROM accounts WHERE name = $1", {text(name)}, true);
-    if (d.rows() == 0) return std::nullopt;
-    return Account{r.text(0, 0), d.text(0, 0)};
+    return Account{r.text(0, 0), r.text(0, 1)};
 }
 
 bool PostgresStore::setData(std::string_view name, std::string_view data) {

@@ -11,13 +11,14 @@ namespace server {
 
 // The server's storage on PostgreSQL, for operators who run several horde-server processes behind a load
 // balancer on one database: every answer comes from the database, nothing that matters stays in memory.
-// A small pool of connections serves the request threads; a connection found broken is reset once before
-// a call gives up. Data texts are stored as bytes (they may hold any byte); names and identifiers as text.
+// A pool of connections serves the request threads, each statement prepared once per connection; a
+// connection found broken is reset once before a call gives up. The database makes concurrent commits share
+// their sync to the disk, so more connections also mean more writes a second. Data texts are stored as bytes (they may hold any byte); names and identifiers as text.
 // Throws StoreError when the database cannot be reached at start or its schema made.
 class PostgresStore : public ServerStore {
 public:
     /// `conninfo`: a libpq connection string or URI; `connections`: size of the pool [>= 1].
-    explicit PostgresStore(const std::string& conninfo, int connections = 4);
+    explicit PostgresStore(const std::string& conninfo, int connections = 32);
     ~PostgresStore() override;
 
     bool createAccount(std::string_view name, std::string_view passwordHash, std::string_view data) override;

@@ -1,14 +1,14 @@
 #pragma once
 #include <filesystem>
 #include <memory>
-#include <mutex>
 
 #include "server/ServerStore.h"
 
 namespace server {
 
 // The server's storage in one SQLite file (WAL, synchronous=FULL, so an acknowledged write survives a crash
-// or a power cut). One connection behind a mutex: SQLite serialises writers anyway, and reads are short.
+// or a power cut). Reads share a pool of connections; writes go to one writer that commits every write
+// waiting at that moment in one transaction (one sync for all), each caller answered after its commit.
 // Throws StoreError when the file cannot be opened or its schema made.
 class SqliteStore : public ServerStore {
 public:
@@ -34,10 +34,11 @@ public:
     std::vector<std::pair<std::string, std::int64_t>> unlockCounts() override;
     Totals totals() override;
 
+    class Connection;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
-    std::mutex mutex_;
 };
 
 }  // namespace server

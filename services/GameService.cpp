@@ -1,6 +1,7 @@
 #include "services/GameService.h"
 
 #include <string>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -56,7 +57,7 @@ GameService& GameService::get() {
     return chosen ? *chosen : offline;
 }
 
-void GameService::useOnThisThread(GameService* service) { g_threadService = service; }
+GameService* GameService::useOnThisThread(GameService* service) { return std::exchange(g_threadService, service); }
 
 void GameService::set(GameService* service) { chosen = service; }
 

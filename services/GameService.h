@@ -38,8 +38,9 @@ public:
     /// service back. For tests and for an online client.
     static void set(GameService* service);
     /// Makes `service` (borrowed) what `get()` answers on the calling thread only, until called with
-    /// null: a re-simulated run reports to a service of its own, never to the player's.
-    static void useOnThisThread(GameService* service);
+    /// null: a re-simulated run reports to a service of its own, never to the player's. Answers the
+    /// thread's service before the call (null for none), to put back afterwards.
+    static GameService* useOnThisThread(GameService* service);
 };
 
 // The service without a network: it keeps what the game reports in tables of its own in the preference

@@ -16,6 +16,13 @@ inline constexpr std::string_view HasRated = "hasRated";              ///< 1 onc
 inline constexpr std::string_view Game1Balance = "game1_balance";     ///< Balance shown as is [int32].
 inline constexpr std::string_view Username = "USERNAME";              ///< Last logged-in account name [text].
 
+// The player's settings (PlayerSettings).
+inline constexpr std::string_view SettingVolume = "SettingVolume";          ///< Sound level [percent, 0..100].
+inline constexpr std::string_view SettingFullScreen = "SettingFullScreen";  ///< 1: the window fills the screen.
+inline constexpr std::string_view SettingScreenShake = "SettingScreenShake";   ///< 0: the camera never shakes.
+inline constexpr std::string_view SettingFlashes = "SettingFlashes";        ///< 0: no flashes or light pulses.
+inline constexpr std::string_view SettingSafePalette = "SettingSafePalette";   ///< 1: the colour-blind-safe palette.
+
 inline constexpr std::string_view LevelPrefix = "Level";
 inline constexpr std::string_view CostumePrefix = "Costume";
 inline constexpr std::string_view HairPrefix = "Hair";

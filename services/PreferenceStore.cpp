@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -383,7 +384,8 @@ PreferenceStore::PreferenceStore() : PreferenceStore(defaultPath()) {}
 
 namespace {
 std::uint64_t nextSerial() {
-    static std::uint64_t last = 0;
+    // Stores are opened on several threads at once (replays verified side by side, each with its own).
+    static std::atomic<std::uint64_t> last{0};
     return ++last;
 }
 }  // namespace
@@ -511,7 +513,7 @@ PreferenceStore& PreferenceStore::instance() {
     return *store;
 }
 
-void PreferenceStore::useOnThisThread(PreferenceStore* store) { g_threadStore = store; }
+PreferenceStore* PreferenceStore::useOnThisThread(PreferenceStore* store) { return std::exchange(g_threadStore, store); }
 
 void PreferenceStore::reset(std::optional<fs::path> file) {
     std::unique_ptr<PreferenceStore>& store = sharedStore();

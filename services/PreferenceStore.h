@@ -83,7 +83,8 @@ public:
     static void reset(std::optional<std::filesystem::path> file = std::nullopt);
     /// Makes `store` (borrowed) what `instance()` answers on the calling thread only, until called with
     /// null: a replay verified on a worker thread keeps its stored values apart from the process's.
-    static void useOnThisThread(PreferenceStore* store);
+    /// Answers the thread's store before the call (null for none), to put back afterwards.
+    static PreferenceStore* useOnThisThread(PreferenceStore* store);
 
 private:
     struct Impl;

@@ -53,6 +53,11 @@ bool readConfig(const std::filesystem::path& file, std::string& listen, ServerOp
             if (key == "listen") text(listen);
             else if (key == "data") { std::string d; text(d); o.dataDir = d; }
             else if (key == "postgres") text(o.postgres);
+            else if (key == "postgres-connections") {
+                o.postgresConnections = value.get<int>();
+                if (o.postgresConnections < 1 || o.postgresConnections > 1000)
+                    throw std::invalid_argument("postgres-connections must be from 1 to 1000");
+            }
             else if (key == "database-id") text(o.databaseId);
             else if (key == "database-pass") text(o.databasePass);
             else if (key == "trust-forwarded-for") o.http.trustForwardedFor = value.get<bool>();
@@ -82,13 +87,17 @@ bool parseServerOptions(int argc, char** argv, ServerOptions& o, int& exitCode) 
     std::string listen = "127.0.0.1:8080";
     std::string config, data;
     std::string hashPreset;
-    app.add_option("--config", config, "JSON file with the settings below (keys: listen, data, postgres, database-id, "
-                                       "database-pass, trust-forwarded-for, hash-iterations, hash-memory-kib, content, "
-                                       "max-body-bytes, max-replay-bytes, verify-workers, verify-queue)");
+    app.add_option("--config", config, "JSON file with the settings below (keys: listen, data, postgres, postgres-connections, "
+                                       "database-id, database-pass, trust-forwarded-for, hash-iterations, hash-memory-kib, "
+                                       "content, max-body-bytes, max-replay-bytes, verify-workers, verify-queue)");
     app.add_option("--listen", listen, "ADDR:PORT to serve on (port 0: any free port; default 127.0.0.1:8080)");
     app.add_option("--data", data, "folder of the SQLite store (default ./horde-server-data)");
     app.add_option("--postgres", o.postgres, "libpq connection string (e.g. \"host=db dbname=horde user=horde\"); "
                                              "stores in PostgreSQL instead of SQLite, so several processes can share it");
+    app.add_option("--postgres-connections", o.postgresConnections,
+                   "connections this process keeps to PostgreSQL (default 32; keep the sum over all processes under "
+                   "the database's max_connections)")
+        ->check(CLI::Range(1, 1000));
     app.add_option("--database-id", o.databaseId, "the game's database identifier (required)");
     app.add_option("--database-pass", o.databasePass, "the game's database password (required)");
     app.add_flag("--trust-forwarded-for", o.http.trustForwardedFor,
@@ -128,6 +137,7 @@ bool parseServerOptions(int argc, char** argv, ServerOptions& o, int& exitCode) 
         if (app.count("--database-id") == 0) o.databaseId = fromFile.databaseId;
         if (app.count("--database-pass") == 0) o.databasePass = fromFile.databasePass;
         if (app.count("--postgres") == 0) o.postgres = fromFile.postgres;
+        if (app.count("--postgres-connections") == 0) o.postgresConnections = fromFile.postgresConnections;
         if (app.count("--trust-forwarded-for") == 0) o.http.trustForwardedFor = fromFile.http.trustForwardedFor;
         o.hashCost = fromFile.hashCost;
         if (content.empty()) o.contentDir = fromFile.contentDir;

@@ -13,6 +13,7 @@ struct ServerOptions {
     int port = 8080;
     std::filesystem::path dataDir = "horde-server-data";
     std::string postgres;  ///< A libpq connection string; when set, the store is PostgreSQL, not SQLite.
+    int postgresConnections = 32;  ///< Connections this process keeps open to PostgreSQL [1, 1000].
     std::string databaseId;
     std::string databasePass;
     PasswordHasher::Cost hashCost;

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
             std::filesystem::create_directories(options.dataDir);
             storage = std::make_unique<server::SqliteStore>(options.dataDir / "horde-server.sqlite3");
         } else {
-            storage = std::make_unique<server::PostgresStore>(options.postgres);
+            storage = std::make_unique<server::PostgresStore>(options.postgres, options.postgresConnections);
         }
         server::ServerStore& store = *storage;
         server::AccountService accounts(store, server::PasswordHasher(options.hashCost),

@@ -32,6 +32,7 @@
 #include "engine/ui/UiRenderer.h"
 #include "replay/Recorder.h"
 #include "replay/Simulation.h"
+#include "services/PlayerSettings.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ DesktopGame::DesktopGame(const Options& options) : options_(options) {
     engine::Window::Options windowOptions;
     windowOptions.width = options_.width;
     windowOptions.height = options_.height;
-    windowOptions.fullscreen = options_.fullscreen;
+    windowOptions.fullscreen = options_.fullscreen || services::PlayerSettings::load().fullScreen;
     window_ = std::make_unique<engine::Window>(windowOptions);
     input_ = std::make_unique<engine::DesktopInput>(*window_);
     if (replay_) {
@@ -88,6 +89,7 @@ DesktopGame::DesktopGame(const Options& options) : options_(options) {
 
     if (auto sound = engine::SdlAudioBackend::open(error)) {
         sound->setMixLevel(kMixLevel);
+        sound_ = sound.get();
         engine::AudioSystem::get().setBackend(std::move(sound));
         audioName_ = "sdl";
     } else {
@@ -106,7 +108,9 @@ DesktopGame::DesktopGame(const Options& options) : options_(options) {
     };
     loop_->afterFrame = [this](std::uint64_t) {
         if (report_) report_->sample(*game_);
+        if (services::PlayerSettings::revision() != settingsSeen_) applySettings(false);
     };
+    applySettings(true);
     if (replay_) return;   // its level is loaded
 
     // Outside a frame a load happens at once, so a broken first scene stops the start here.
@@ -131,6 +135,18 @@ DesktopGame::~DesktopGame() {
         replay_.reset();
     }
 }
+
+void DesktopGame::applySettings(bool atStart) {
+    settingsSeen_ = services::PlayerSettings::revision();
+    const services::PlayerSettings settings = services::PlayerSettings::load();
+    if (sound_) sound_->setMixLevel(kMixLevel * settings.volumeGain());
+    if (atStart) return;   // the window was opened as the settings and the command line asked
+    if (settings.fullScreen != window_->isFullscreen()) window_->toggleFullscreen();
+}
+
+float DesktopGame::outputLevel() const { return sound_ ? sound_->mixLevel() : 0.0f; }
+
+bool DesktopGame::fullScreen() const { return window_->isFullscreen(); }
 
 int DesktopGame::run() {
     const std::uint64_t frames = loop_->run();

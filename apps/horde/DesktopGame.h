@@ -3,7 +3,9 @@
 // Start-up: every type level data may name, the scene loader, the animator controllers, the synthesised
 // sounds, the SDL sound device (silent with a warning when there is none), the GL renderer with the UI
 // over it; then the
-// first scene of the build list (or the one asked for) and the loop until the window closes.
+// first scene of the build list (or the one asked for) and the loop until the window closes. The player's
+// sound level and full screen (PlayerSettings) apply from the start and whenever the settings panel
+// changes them.
 //
 // Owns everything it makes and takes it down in the safe order: sound first (the device reads the
 // clips), then the engine (its renderer needs the GL context), then the devices and the window; a start
@@ -23,6 +25,7 @@ class AppLoop;
 class DesktopInput;
 class Engine;
 class InputScript;
+class SdlAudioBackend;
 class UiRenderer;
 class Window;
 }  // namespace engine
@@ -65,12 +68,21 @@ public:
     /// the screenshot could not be written).
     int run();
 
+    /// The sound device's level now: the game's mix level times the player's sound level; 0 without a device.
+    float outputLevel() const;
+    /// Whether the window fills the screen now.
+    bool fullScreen() const;
+
 private:
     /// Ends an engine with its sound device first: the device's thread reads the clips that the engine's
     /// asset registry owns and frees before its systems.
     struct EngineTeardown {
         void operator()(engine::Engine* e) const;
     };
+
+    /// Takes up the player's settings that the program itself carries out (the sound level, full screen)
+    /// when they changed since the last look; `atStart` keeps a full screen asked for on the command line.
+    void applySettings(bool atStart);
 
     // Declared in the order of taking down, last first, which also holds when the constructor throws:
     // the engine (whose renderer frees its GL objects) goes while the window's context still exists.
@@ -85,4 +97,6 @@ private:
     std::unique_ptr<engine::InputScript> script_;
     std::unique_ptr<PlayReport> report_;
     std::string audioName_ = "null";
+    engine::SdlAudioBackend* sound_ = nullptr;   ///< The sound device, owned by the engine's audio; null when silent.
+    std::uint64_t settingsSeen_ = 0;             ///< PlayerSettings::revision() when last taken up.
 };

@@ -166,6 +166,11 @@ float clipPosition(const AnimatorState* s, float t) {
 
 float Animator::clipTime() const { return bound_ == controller ? clipPosition(state(state_), time_) : 0.0f; }
 
+float Animator::stateSeconds() const {
+    const AnimatorState* s = bound_ == controller ? state(state_) : nullptr;
+    return s ? time_ * s->duration : 0.0f;
+}
+
 const std::string& Animator::previousStateName() const {
     const AnimatorState* s = fade_ ? state(previous_) : nullptr;
     return s ? s->name : kNoName;

@@ -56,6 +56,8 @@ public:
     /// Position in the current state's clip for posing [0, 1]: the fraction of the cycle when looping,
     /// min(normalizedTime, 1) otherwise.
     float clipTime() const;
+    /// Time since the current state began, in seconds of its clip (normalised time x duration) [>= 0].
+    float stateSeconds() const;
     /// A transition's cross-fade is under way: the previous state still shows, with weight 1 - transitionWeight.
     bool isInTransition() const { return fade_ != nullptr; }
     const std::string& previousStateName() const;            ///< Empty unless in a transition.

@@ -1,5 +1,7 @@
 #include "engine/core/TypeInfo.h"
 
+#include <mutex>
+
 namespace engine {
 
 const char* fieldKindName(FieldKind k) {
@@ -38,14 +40,24 @@ bool TypeInfo::isA(const TypeInfo& other) const {
     return false;
 }
 
-void TypeRegistry::addInfo(const TypeInfo& info) { byName_[info.name] = &info; }
+void TypeRegistry::addInfo(const TypeInfo& info) {
+    {
+        std::shared_lock<std::shared_mutex> reading(mutex_);
+        auto it = byName_.find(info.name);
+        if (it != byName_.end() && it->second == &info) return;   // registered again: nothing to write
+    }
+    std::unique_lock<std::shared_mutex> writing(mutex_);
+    byName_[info.name] = &info;
+}
 
 const TypeInfo* TypeRegistry::find(std::string_view name) const {
+    std::shared_lock<std::shared_mutex> reading(mutex_);
     auto it = byName_.find(std::string(name));
     return it == byName_.end() ? nullptr : it->second;
 }
 
 std::vector<const TypeInfo*> TypeRegistry::all() const {
+    std::shared_lock<std::shared_mutex> reading(mutex_);
     std::vector<const TypeInfo*> out;
     for (const auto& [n, t] : byName_) out.push_back(t);
     return out;

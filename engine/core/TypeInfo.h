@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -350,6 +351,8 @@ public:
     static TypeRegistry& global();
 
 private:
+    // Engines on several threads register and look up at once (replays verified side by side).
+    mutable std::shared_mutex mutex_;
     std::unordered_map<std::string, const TypeInfo*> byName_;
 };
 

@@ -87,6 +87,8 @@ void Input::noteOrigin(int code, KeySource source) {
 Input::State Input::state() const {
     State s;
     s.held = held_;
+    s.down = down_;
+    s.up = up_;
     for (const KeyOrigin& o : origins_) s.origins.emplace_back(o.code, o.source);
     for (const Axis& a : axes_) {
         for (int k = 0; k < kSources; ++k) {
@@ -100,8 +102,8 @@ Input::State Input::state() const {
 
 void Input::restore(const State& s) {
     queue_.clear();
-    down_.clear();
-    up_.clear();
+    down_ = s.down;
+    up_ = s.up;
     held_ = s.held;
     origins_.clear();
     for (const auto& [code, source] : s.origins) origins_.push_back({code, source});

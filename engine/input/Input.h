@@ -99,6 +99,7 @@ public:
     struct State {
         struct Feed { std::string axis; AxisSource source; float value; };
         std::vector<int> held;
+        std::vector<int> down, up;   ///< The edges of the frame in which the state is taken.
         std::vector<std::pair<int, KeySource>> origins;
         std::vector<Feed> feeds;
         InputKind lastKind = InputKind::Pointer;

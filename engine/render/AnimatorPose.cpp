@@ -17,7 +17,16 @@ namespace {
 
 constexpr float kTau = glm::two_pi<float>();
 
-bool contains(std::string_view name, std::string_view word) {
+bool contains(std::string_view name, std::string_view word) { return AnimatorPose::mentions(name, word); }
+
+glm::quat pitch(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(1.0f, 0.0f, 0.0f)); }
+glm::quat roll(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0.0f, 0.0f, 1.0f)); }
+
+float clamp01(float t) { return std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) : 0.0f; }
+
+}  // namespace
+
+bool AnimatorPose::mentions(std::string_view name, std::string_view word) {
     if (word.size() > name.size()) return false;
     for (std::size_t i = 0; i + word.size() <= name.size(); ++i) {
         bool same = true;
@@ -28,13 +37,6 @@ bool contains(std::string_view name, std::string_view word) {
     }
     return false;
 }
-
-glm::quat pitch(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(1.0f, 0.0f, 0.0f)); }
-glm::quat roll(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0.0f, 0.0f, 1.0f)); }
-
-float clamp01(float t) { return std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) : 0.0f; }
-
-}  // namespace
 
 AnimatorPose::Offset AnimatorPose::forState(std::string_view name, float t) {
     t = clamp01(t);

@@ -9,9 +9,10 @@ namespace engine {
 
 class Animator;
 
-// How the renderer poses a model from its animator while models have no skeletons: the whole rig under
-// the animator's object is moved by a small rigid offset chosen by the current state's name and clip
-// time, pivoting at the rig's feet. State names are matched by the words they contain, in any case:
+// How the renderer poses plain meshes from their animator: the whole rig under the animator's object is
+// moved by a small rigid offset chosen by the current state's name and clip time, pivoting at the rig's
+// feet. Articulated models (ModelRig) take this offset for their whole body and turn their joints by
+// ModelPose on top. State names are matched by the words they contain, in any case:
 //
 //   "walk", "run", "stalk"     a step bob with a sway; a run and a stalk lean forward
 //   "attack", "strike"         a lunge forward and back
@@ -28,6 +29,8 @@ public:
         glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  ///< Unit quaternion.
     };
 
+    /// Whether `name` contains `word` (lower case), in any case: how a state's name picks its pose.
+    static bool mentions(std::string_view name, std::string_view word);
     /// The offset of a state at `clipTime` [0..1 of its clip].
     static Offset forState(std::string_view stateName, float clipTime);
     /// The offset the animator shows now, cross-fade included; none without a current state.

@@ -16,20 +16,68 @@
 #include "engine/render/GlShaderSources.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/PointLight.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
 
 bool GlMeshPass::build(std::string& error) {
     if (!program_.build("standard", glsl::kStandardVs, glsl::expand(glsl::kStandardFs).c_str(), error)) return false;
+    static_assert(kPointVariants[3] == PointLight::kMaxDrawn, "the largest variant holds every light a frame draws");
+    for (int v = 0; v < 4; ++v) {
+        const std::string define = "#define POINT_LIGHTS " + std::to_string(kPointVariants[v]) + "\n";
+        const std::string name = "standard+" + std::to_string(kPointVariants[v]) + " lights";
+        if (!pointPrograms_[v].build(name, glsl::kStandardVs, glsl::expand(glsl::kStandardFs, define.c_str()).c_str(), error))
+            return false;
+    }
     program_.use();
     program_.set("uTex", 0);
     program_.set("uShadowMap", 1);
+    for (GlProgram& p : pointPrograms_) {
+        p.use();
+        p.set("uTex", 0);
+        p.set("uShadowMap", 1);
+    }
     return true;
 }
 
+void GlMeshPass::chooseLights(const GlFrustum& view, const std::vector<GlSceneList::LightItem>& lights) {
+    lights_.clear();
+    for (const GlSceneList::LightItem& l : lights) {
+        if (view.sees(l.position, l.range)) lights_.push_back(&l);
+    }
+    const auto drawn = std::min<std::size_t>(lights_.size(), PointLight::kMaxDrawn);
+    std::partial_sort(lights_.begin(), lights_.begin() + static_cast<std::ptrdiff_t>(drawn), lights_.end(),
+                      [](const auto* a, const auto* b) { return a->strength > b->strength; });
+    lights_.resize(drawn);
+    points_ = nullptr;
+    if (drawn == 0) return;
+    int variant = 0;
+    while (kPointVariants[variant] < static_cast<int>(drawn)) ++variant;
+    points_ = &pointPrograms_[variant];
+    glm::vec4 position[PointLight::kMaxDrawn] = {};
+    glm::vec4 color[PointLight::kMaxDrawn] = {};
+    for (std::size_t i = 0; i < drawn; ++i) {
+        position[i] = glm::vec4(lights_[i]->position, 1.0f / (lights_[i]->range * lights_[i]->range));
+        color[i] = glm::vec4(lights_[i]->color, 0.0f);
+    }
+    points_->use();
+    points_->set("uPointPos", position, kPointVariants[variant]);
+    points_->set("uPointColor", color, kPointVariants[variant]);
+}
+
+bool GlMeshPass::litByPoints(glm::vec3 center, float radius) const {
+    for (const GlSceneList::LightItem* l : lights_) {
+        const float reach = l->range + radius;
+        const glm::vec3 d = l->position - center;
+        if (glm::dot(d, d) < reach * reach) return true;
+    }
+    return false;
+}
+
 void GlMeshPass::draw(const Camera& camera, const glm::mat4& viewProj, const glm::mat4& lightViewProj, float texelWorld,
-                      unsigned int shadowMap, std::vector<GlSceneList::MeshItem>& items, GlFrame& frame) {
+                      unsigned int shadowMap, std::vector<GlSceneList::MeshItem>& items,
+                      const std::vector<GlSceneList::LightItem>& lights, GlFrame& frame) {
     const GlRenderBackend::Settings& settings = frame.settings;
     const bool shadowsOn = shadowMap != 0;
     const GlFrustum view(viewProj);
@@ -37,6 +85,7 @@ void GlMeshPass::draw(const Camera& camera, const glm::mat4& viewProj, const glm
     order_.clear();
     for (std::size_t i = 0; i < items.size(); ++i) {
         GlSceneList::MeshItem& item = items[i];
+        if (item.shadowOnly) continue;
         if (!view.sees(item.center, item.radius)) {
             ++frame.stats.culled;
             continue;
@@ -51,19 +100,28 @@ void GlMeshPass::draw(const Camera& camera, const glm::mat4& viewProj, const glm
         return x.translucent ? x.depth > y.depth : x.depth < y.depth;
     });
 
-    program_.use();
-    program_.set("uViewProj", viewProj);
-    program_.set("uView", camera.viewMatrix());
-    program_.set("uLightViewProj", lightViewProj);
-    program_.set("uNormalOffset", texelWorld * 1.5f);
-    program_.set("uShadows", shadowsOn ? 1 : 0);
-    program_.set("uToLight", -safeNormalize(settings.lightDirection, glm::vec3(0.0f, -1.0f, 0.0f)));
-    program_.set("uLightColor", settings.lightColor);
-    program_.set("uSky", settings.skyAmbient);
-    program_.set("uGround", settings.groundAmbient);
-    program_.set("uGroundY", settings.groundHeight);
-    program_.set("uContactHeight", std::max(settings.contactShadeHeight, 0.0f));
-    frame.setFog(program_, camera);
+    chooseLights(view, lights);
+    const bool anyLight = !lights_.empty();
+    frame.stats.pointLights += lights_.size();
+    for (GlProgram* p : {points_, &program_}) {
+        if (!p) continue;
+        p->use();
+        p->set("uViewProj", viewProj);
+        p->set("uView", camera.viewMatrix());
+        p->set("uLightViewProj", lightViewProj);
+        p->set("uNormalOffset", texelWorld * 1.5f);
+        p->set("uShadows", shadowsOn ? 1 : 0);
+        p->set("uToLight", -safeNormalize(settings.lightDirection, glm::vec3(0.0f, -1.0f, 0.0f)));
+        p->set("uLightColor", settings.lightColor);
+        p->set("uSky", settings.skyAmbient);
+        p->set("uGround", settings.groundAmbient);
+        p->set("uGroundY", settings.groundHeight);
+        p->set("uContactHeight", std::max(settings.contactShadeHeight, 0.0f));
+        p->set("uInstanced", 0);
+        frame.setFog(*p, camera);
+    }
+    // The program now in use; a mesh within a light's reach switches to the one that adds the lights.
+    GlProgram* current = &program_;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap);
     glActiveTexture(GL_TEXTURE0);
@@ -80,29 +138,31 @@ void GlMeshPass::draw(const Camera& camera, const glm::mat4& viewProj, const glm
         glFrontFace(item.mirrored ? GL_CCW : GL_CW);
         const Material& m = *item.material;
         const Texture* tex = m.mainTexture;
-        program_.set("uColor", m.color);
-        program_.set("uLit", item.lit ? 1 : 0);
-        program_.set("uBoxMap", item.lit && tex ? 1 : 0);
+        current->set("uColor", m.color);
+        current->set("uLit", item.lit ? 1 : 0);
+        current->set("uBoxMap", item.lit && tex ? 1 : 0);
+        current->set("uEmission", item.emission);
         if (item.lit && tex) {
-            program_.set("uMeshMin", item.buffers->boundsMin);
-            program_.set("uMeshSize", item.buffers->boundsSize);
-            program_.set("uRepeat", glm::vec2(std::max(tex->width, 1), std::max(tex->height, 1)) / density);
+            current->set("uMeshMin", item.buffers->boundsMin);
+            current->set("uMeshSize", item.buffers->boundsSize);
+            current->set("uRepeat", glm::vec2(std::max(tex->width, 1), std::max(tex->height, 1)) / density);
         }
         glBindTexture(GL_TEXTURE_2D, frame.cache.texture(tex));
     };
-    program_.set("uInstanced", 0);
     if (settings.instancing) {
         // A crowd goes first, a run a kind: its copies stand on the floor, so the floor's hidden pixels
         // still fail the depth test; the translucent stay out, as they need their order.
         batch_.take(order_, [&](std::size_t i) {
             const GlSceneList::MeshItem& m = items[i];
             return m.translucent ? GlInstanceBatch::Key{}
+                                 : m.glowing ? GlInstanceBatch::Key{}
                                  : GlInstanceBatch::Key{m.buffers->vertexArray, m.material, m.mirrored};
         });
         for (std::size_t i : batch_.indices()) {
-            batch_.instances().push_back({items[i].model, items[i].renderer->transform().lossyScale()});
+            batch_.instances().push_back({items[i].model, items[i].scale});
         }
         batch_.upload();
+        // Crowds take no point light: the copies go in one call, and a flash is too short to miss on them.
         program_.set("uInstanced", 1);
         for (const GlInstanceBatch::Run& run : batch_.runs()) {
             const GlSceneList::MeshItem& first = items[batch_.indices()[run.first]];
@@ -122,10 +182,17 @@ void GlMeshPass::draw(const Camera& camera, const glm::mat4& viewProj, const glm
             else glDisable(GL_BLEND);
             glDepthMask(blending ? GL_FALSE : GL_TRUE);
         }
+        // Most meshes stand out of every light's reach: they keep the program without the lights' loop,
+        // which a software rasteriser pays for at every pixel even when it runs no turn.
+        GlProgram* wanted = anyLight && item.lit && litByPoints(item.center, item.radius) ? points_ : &program_;
+        if (wanted != current) {
+            current = wanted;
+            current->use();
+        }
         setMaterial(item);
-        program_.set("uModel", item.model);
-        program_.set("uNormalMat", glm::transpose(glm::inverse(glm::mat3(item.model))));
-        if (item.lit && item.material->mainTexture) program_.set("uScale", item.renderer->transform().lossyScale());
+        current->set("uModel", item.model);
+        current->set("uNormalMat", glm::transpose(glm::inverse(glm::mat3(item.model))));
+        if (item.lit && item.material->mainTexture) current->set("uScale", item.scale);
         glBindVertexArray(item.buffers->vertexArray);
         glDrawElements(GL_TRIANGLES, item.buffers->indexCount, GL_UNSIGNED_INT, nullptr);
         ++frame.stats.meshDraws;

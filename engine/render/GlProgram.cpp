@@ -80,6 +80,10 @@ int GlProgram::location(const char* name) {
 }
 
 void GlProgram::set(const char* name, int v) { if (const int l = location(name); l >= 0) glUniform1i(l, v); }
+void GlProgram::set(const char* name, const glm::vec4* v, int count) {
+    if (const int l = location(name); l >= 0 && count > 0) glUniform4fv(l, count, glm::value_ptr(*v));
+}
+
 void GlProgram::set(const char* name, float v) { if (const int l = location(name); l >= 0) glUniform1f(l, v); }
 void GlProgram::set(const char* name, glm::vec2 v) {
     if (const int l = location(name); l >= 0) glUniform2fv(l, 1, glm::value_ptr(v));

@@ -35,6 +35,8 @@ public:
     void set(const char* name, glm::vec4 v);
     void set(const char* name, const glm::mat3& m);
     void set(const char* name, const glm::mat4& m);
+    /// An array uniform from its first element on (`count` entries of `v`).
+    void set(const char* name, const glm::vec4* v, int count);
 
 private:
     int location(const char* name);

@@ -37,7 +37,8 @@ void GlRenderBackend::Impl::drawCamera(const Camera& camera, const RenderSystem&
     } else {
         glClear(GL_DEPTH_BUFFER_BIT);
     }
-    meshes.draw(camera, viewProj, lightViewProj, texelWorld, shadowsOn ? shadows.texture() : 0, list.items(), frame);
+    meshes.draw(camera, viewProj, lightViewProj, texelWorld, shadowsOn ? shadows.texture() : 0, list.items(),
+                list.lights(), frame);
     particles.draw(camera, scene, viewProj, frame);
     lines.draw(camera, list.lines(), viewProj, h, frame);
     ++stats.cameras;

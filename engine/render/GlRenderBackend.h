@@ -17,7 +17,9 @@ class OverlaySource;
 //
 //   1. a shadow map from the one directional light, fitted to the floor and what stands on it in view;
 //   2. opaque meshes front to back, lit by the sun and a sky/ground ambient, with shadows, a darkening
-//      towards the floor where surfaces meet it, and distance fog in the camera's clear colour;
+//      towards the floor where surfaces meet it, the frame's strongest point lights in view (PointLight,
+//      no shadows; only meshes within a light's reach pay for it), a renderer's own emission, and
+//      distance fog in the camera's clear colour;
 //   3. translucent meshes (material alpha below 1) back to front;
 //   4. particles as camera-facing soft discs (or their material's texture), fading as they die;
 //   5. line renderers as camera-facing strips coloured along their length;
@@ -70,6 +72,7 @@ public:
         std::size_t particles = 0;       ///< Particles drawn.
         std::size_t lineSegments = 0;    ///< Line segments drawn.
         std::size_t overlayTriangles = 0;   ///< Triangles of the overlay.
+        std::size_t pointLights = 0;     ///< Point lights the camera passes drew, summed over cameras.
     };
 
     /// A backend for the current context; null with the reason when no GL 3.3 context is current or a

@@ -29,8 +29,13 @@ void insert(std::string& s, const std::string& marker, const char* snippet) {
 
 }  // namespace
 
-std::string expand(const char* source) {
+std::string expand(const char* source, const char* defines) {
     std::string s(source);
+    if (defines && *defines) {
+        // After the version line, which must come first.
+        const std::size_t line = s.find('\n');
+        s.insert(line == std::string::npos ? s.size() : line + 1, defines);
+    }
     insert(s, "#pragma vignette\n", kVignette);
     insert(s, "#pragma fog\n", kFog);
     return s;
@@ -99,6 +104,11 @@ uniform vec3 uGround;
 uniform int uShadows;
 uniform float uGroundY;
 uniform float uContactHeight;
+uniform vec3 uEmission;
+#ifdef POINT_LIGHTS
+uniform vec4 uPointPos[POINT_LIGHTS];     // position, 1 / range^2
+uniform vec4 uPointColor[POINT_LIGHTS];   // colour x intensity
+#endif
 out vec4 oColor;
 #pragma vignette
 #pragma fog
@@ -137,8 +147,19 @@ void main() {
         // Walls darken towards the floor, which hides the sky from them.
         float contact = 1.0;
         if (uContactHeight > 0.0 && n.y < 0.5) contact = mix(0.55, 1.0, clamp((vWorld.y - uGroundY) / uContactHeight, 0.0, 1.0));
-        color = albedo.rgb * (ambient * contact + uLightColor * lit);
+        vec3 points = vec3(0.0);
+#ifdef POINT_LIGHTS
+        // A count fixed in each program, so the loop unrolls: a software rasteriser pays dearly for a
+        // loop whose length it cannot see.
+        for (int i = 0; i < POINT_LIGHTS; ++i) {
+            vec3 d = uPointPos[i].xyz - vWorld;
+            float fall = max(1.0 - dot(d, d) * uPointPos[i].w, 0.0);
+            points += uPointColor[i].rgb * (fall * fall * max(dot(n, normalize(d)), 0.0));
+        }
+#endif
+        color = albedo.rgb * (ambient * contact + uLightColor * lit + points);
     }
+    color += uEmission;
     oColor = vec4(fogged(color, vDepth, 1.0) * vignette(), albedo.a);
 }
 )";

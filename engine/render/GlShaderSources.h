@@ -8,7 +8,8 @@ namespace engine::glsl {
 // darkened corners, `vignette()`) and "#pragma fog" (the distance fog, `fogged(color, distance, share)`).
 
 /// The source with its snippets in place.
-std::string expand(const char* source);
+/// `defines` (lines such as "#define POINT_LIGHTS\n") go in after the version line.
+std::string expand(const char* source, const char* defines = nullptr);
 
 extern const char* const kStandardVs;
 extern const char* const kStandardFs;

@@ -118,8 +118,21 @@ void GlShadowPass::draw(const glm::mat4& lightViewProj, const std::vector<GlScen
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    // Both faces cast: planes and open meshes have no back to hide behind.
+    // Both faces cast: planes and open meshes have no back to hide behind. A closed mesh (a model's
+    // part) casts by its front faces alone, which halves what a crowd puts into the map.
+    bool culling = false;
     glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    glCullFace(GL_BACK);
+    auto cast = [](const GlSceneList::MeshItem& item) -> const GlResourceCache::MeshBuffers& {
+        return item.shadowBuffers ? *item.shadowBuffers : *item.buffers;
+    };
+    auto cull = [&culling](bool on) {
+        if (on == culling) return;
+        culling = on;
+        if (on) glEnable(GL_CULL_FACE);
+        else glDisable(GL_CULL_FACE);
+    };
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
     program_.use();
@@ -130,31 +143,36 @@ void GlShadowPass::draw(const glm::mat4& lightViewProj, const std::vector<GlScen
     order_.clear();
     for (std::size_t i = 0; i < items.size(); ++i) {
         const GlSceneList::MeshItem& item = items[i];
-        if (!item.translucent && item.top > floorTop && light.sees(item.center, item.radius)) order_.push_back(i);
+        if (!item.translucent && item.castsShadow && item.top > floorTop && light.sees(item.center, item.radius)) {
+            order_.push_back(i);
+        }
     }
     program_.set("uInstanced", 0);
     if (frame.settings.instancing) {
         // Depth alone: copies of one mesh go together whatever their materials.
-        batch_.take(order_, [&](std::size_t i) { return GlInstanceBatch::Key{items[i].buffers->vertexArray, nullptr, false}; });
+        batch_.take(order_, [&](std::size_t i) { return GlInstanceBatch::Key{cast(items[i]).vertexArray, nullptr, false}; });
         for (std::size_t i : batch_.indices()) batch_.instances().push_back({items[i].model, glm::vec3(1.0f)});
         batch_.upload();
         program_.set("uLightViewProj", lightViewProj);
         program_.set("uInstanced", 1);
         for (const GlInstanceBatch::Run& run : batch_.runs()) {
             const GlSceneList::MeshItem& first = items[batch_.indices()[run.first]];
-            batch_.draw(run, first.buffers->vertexArray, first.buffers->indexCount);
+            cull(first.closed);
+            batch_.draw(run, cast(first).vertexArray, cast(first).indexCount);
             frame.stats.shadowDraws += run.count;
         }
         program_.set("uInstanced", 0);
     }
     for (std::size_t index : order_) {
         const GlSceneList::MeshItem& item = items[index];
+        cull(item.closed);
         program_.set("uMvp", lightViewProj * item.model);
-        glBindVertexArray(item.buffers->vertexArray);
-        glDrawElements(GL_TRIANGLES, item.buffers->indexCount, GL_UNSIGNED_INT, nullptr);
+        glBindVertexArray(cast(item).vertexArray);
+        glDrawElements(GL_TRIANGLES, cast(item).indexCount, GL_UNSIGNED_INT, nullptr);
         ++frame.stats.shadowDraws;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
+    cull(false);
 }
 
 }  // namespace engine

@@ -9,6 +9,8 @@ Mesh* MeshRenderer::mesh() const {
     return f ? f->mesh : nullptr;
 }
 
-void MeshRenderer::describe(Schema<MeshRenderer>& s) { s.inherit<Renderer>(); }
+void MeshRenderer::describe(Schema<MeshRenderer>& s) {
+    s.inherit<Renderer>();
+}
 
 }  // namespace engine

@@ -1,4 +1,6 @@
 #pragma once
+#include <glm/vec3.hpp>
+
 #include "engine/render/MeshFilter.h"
 #include "engine/render/Renderer.h"
 

@@ -9,6 +9,7 @@ RenderSystem::RenderSystem() : backend_(std::make_unique<NullRenderBackend>()) {
     cameras_.reserve(8);
     renderers_.reserve(512);
     particleSystems_.reserve(128);
+    pointLights_.reserve(64);
 }
 
 RenderSystem::~RenderSystem() = default;

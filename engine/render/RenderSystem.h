@@ -11,9 +11,10 @@ namespace engine {
 class Camera;
 class Renderer;
 class ParticleSystem;
+class PointLight;
 
-// The engine's rendering: the components to draw and the backend that draws them. Cameras, renderers
-// and particle systems enter its lists when they become active and enabled and leave when they stop
+// The engine's rendering: the components to draw and the backend that draws them. Cameras, renderers,
+// particle systems and point lights enter its lists when they become active and enabled and leave when they stop
 // being so, in that order; the lists only borrow them. Each frame, after every update, it simulates the
 // particles on game time; `render` hands the whole to the backend, which it owns (the null backend
 // until another is set).
@@ -35,6 +36,7 @@ public:
     const std::vector<Camera*>& cameras() const { return cameras_; }
     const std::vector<Renderer*>& renderers() const { return renderers_; }
     const std::vector<ParticleSystem*>& particleSystems() const { return particleSystems_; }
+    const std::vector<PointLight*>& pointLights() const { return pointLights_; }
 
     /// Random draws for visual effects only, apart from the game's generator so that effects never
     /// change the course of a seeded run.
@@ -47,11 +49,13 @@ private:
     friend class Camera;
     friend class Renderer;
     friend class ParticleSystem;
+    friend class PointLight;
 
     std::unique_ptr<RenderBackend> backend_;
     std::vector<Camera*> cameras_;
     std::vector<Renderer*> renderers_;
     std::vector<ParticleSystem*> particleSystems_;
+    std::vector<PointLight*> pointLights_;
     Random effectsRandom_{0x5eed};
 };
 

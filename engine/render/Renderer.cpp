@@ -17,7 +17,7 @@ void Renderer::onDisable() {
 
 void Renderer::describe(Schema<Renderer>& s) {
     s.inherit<Component>();
-    s.field("materials", &Renderer::materials);
+    s.field("materials", &Renderer::materials).field("emission", &Renderer::emission);
 }
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #pragma once
 #include <vector>
 
+#include <glm/vec3.hpp>
+
 #include "engine/core/Component.h"
 #include "engine/render/Material.h"
 
@@ -12,6 +14,10 @@ namespace engine {
 class Renderer : public Component {
 public:
     std::vector<Material*> materials;   ///< One per sub-mesh, first = the main one. Level data.
+    /// Light the surface gives off by itself, added to its lit colour (a hit flash, a glowing pickup)
+    /// [linear RGB, >= 0; 0 = none]. Level data. A glowing copy is drawn apart from its crowd; a model
+    /// glows in every part.
+    glm::vec3 emission{0.0f};
 
     /// The first material, or null.
     Material* material() const { return materials.empty() ? nullptr : materials.front(); }

@@ -46,6 +46,7 @@ const std::vector<Pattern>& patterns() {
         {"planks", {"grain", "frame"}, {"boards"}},
         {"stripes", {"band"}, {"bands"}},
         {"icon", {"ink"}, {}, {"speaker", "muted", "coin"}},
+        {"splat", {"ink"}, {"drops"}},
     };
     return list;
 }
@@ -299,6 +300,7 @@ private:
         if (p == "planks") return planks(u, v);
         if (p == "stripes") return stripes(u, v);
         if (p == "icon") return icon(x, y);
+        if (p == "splat") return splat(u, v);
         return r_.base;   // solid
     }
 
@@ -469,6 +471,39 @@ private:
             }
         }
         const glm::vec4 c = cover > 0.0f ? glm::mix(ink, dark, inner / cover) : ink;
+        return glm::mix(r_.base, c, cover);
+    }
+
+    /// A blot of `ink` with a ragged edge, thinning towards it, and `drops` spatters round it, over `base`
+    /// (clear, for a decal). The edge and the drops come from the seed.
+    glm::vec4 splat(float u, float v) const {
+        glm::vec4 ink{0.5f, 0.0f, 0.0f, 1.0f};
+        float unused = 0.0f;
+        colorOf(r_, "ink", 0.0f, ink, unused);
+        const float du = u - 0.5f, dv = v - 0.5f;
+        const float d = std::sqrt(du * du + dv * dv);
+        // The edge wanders with the noise of the direction, so no two seeds give the same outline.
+        const float angle = std::atan2(dv, du) / 6.2831853f + 0.5f;
+        const float edge = 0.24f + 0.13f * (fbm(angle, 0.37f, 6, 1, 3, r_.seed) - 0.5f) * 2.0f;
+        float cover = std::clamp((edge - d) / 0.03f, 0.0f, 1.0f);
+        float depth = std::clamp((edge - d) / edge, 0.0f, 1.0f);
+        std::uint32_t state = r_.seed * 2654435761u + 12345u;
+        auto next = [&state] {
+            state = state * 1664525u + 1013904223u;
+            return static_cast<float>(state >> 8) / 16777216.0f;
+        };
+        for (int i = 0; i < r_.count("drops", 6); ++i) {
+            const float a = next() * 6.2831853f, reach = 0.28f + 0.16f * next(), size = 0.018f + 0.03f * next();
+            const float px = 0.5f + std::cos(a) * reach, py = 0.5f + std::sin(a) * reach;
+            const float dd = std::sqrt((u - px) * (u - px) + (v - py) * (v - py));
+            const float drop = std::clamp((size - dd) / 0.012f, 0.0f, 1.0f);
+            if (drop > cover) {
+                cover = drop;
+                depth = 0.5f;
+            }
+        }
+        glm::vec4 c = shadeRgb(ink, 0.75f + 0.35f * depth);
+        c.a = ink.a * cover * (0.55f + 0.45f * depth);
         return glm::mix(r_.base, c, cover);
     }
 

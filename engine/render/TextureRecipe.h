@@ -27,6 +27,7 @@ class Texture;
 //   planks   base grain=#c:amount boards=N frame=#c   N vertical boards, framed (a crate side)
 //   stripes  base band=#c:width bands=N               N horizontal bands
 //   icon     base ink=#c shape=speaker|muted|coin     a flat symbol in the middle (UI icons; base may be clear)
+//   splat    base ink=#c drops=N                      a ragged blot and N spatters (floor marks; base clear)
 //
 // All patterns also take `noise=amount` (per-pixel brightness grain [0..1]) and `seed=N`. A width is a
 // fraction of one cell (a tile, a brick's height, a band's period) and is at least one pixel wide.

@@ -5,17 +5,24 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/UiRegistry.h"
 
 namespace engine {
 
 std::vector<EventSystem*>& EventSystem::instances() {
-    thread_local std::vector<EventSystem*> list;   // per thread, like the engine
-    return list;
+    if (UiRegistry* r = UiRegistry::current()) return r->eventSystems;
+    static std::vector<EventSystem*> none;   // no engine: nothing to find
+    none.clear();
+    return none;
 }
 
-EventSystem::EventSystem() { instances().push_back(this); }
+EventSystem::EventSystem() : registry_(UiRegistry::current()) {
+    if (registry_) registry_->eventSystems.push_back(this);
+}
 
-EventSystem::~EventSystem() { std::erase(instances(), this); }
+EventSystem::~EventSystem() {
+    if (registry_) std::erase(registry_->eventSystems, this);
+}
 
 EventSystem* EventSystem::current() {
     for (EventSystem* es : instances()) {

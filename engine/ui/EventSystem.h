@@ -7,6 +7,7 @@ namespace engine {
 
 class GameObject;
 class Selectable;
+class UiRegistry;
 
 // The UI selection: which control the pad's submit and navigation act on. There may be several event
 // systems (one per scene that has a UI); the current one is the first created that is active and
@@ -40,8 +41,10 @@ protected:
     void onStart() override;
 
 private:
+    /// The current engine's event systems.
     static std::vector<EventSystem*>& instances();
     Selectable* selected_ = nullptr;
+    UiRegistry* registry_ = nullptr;   ///< The engine's list it is in.
 };
 
 }  // namespace engine

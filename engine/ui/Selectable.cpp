@@ -3,20 +3,23 @@
 #include <algorithm>
 
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/UiRegistry.h"
 
 namespace engine {
 
 namespace {
 std::vector<Selectable*>& activeList() {
-    thread_local std::vector<Selectable*> list;   // per thread, like the engine
-    return list;
+    if (UiRegistry* r = UiRegistry::current()) return r->selectables;
+    static std::vector<Selectable*> none;   // no engine: nothing live
+    none.clear();
+    return none;
 }
 }  // namespace
 
 Selectable::~Selectable() {
     // A selection must never outlive its control, whether or not the control ever ran.
     EventSystem::forget(*this);
-    std::erase(activeList(), this);
+    if (registry_) std::erase(registry_->selectables, this);
 }
 
 bool Selectable::isSelected() const {
@@ -35,11 +38,14 @@ glm::vec4 Selectable::stateColor() const {
 
 const std::vector<Selectable*>& Selectable::allActive() { return activeList(); }
 
-void Selectable::onEnable() { activeList().push_back(this); }
+void Selectable::onEnable() {
+    registry_ = UiRegistry::current();
+    if (registry_) registry_->selectables.push_back(this);
+}
 
 void Selectable::onDisable() {
     pressed_ = false;
-    std::erase(activeList(), this);
+    if (registry_) std::erase(registry_->selectables, this);
 }
 
 void Selectable::describe(Schema<Selectable>& s) {

@@ -7,6 +7,8 @@
 
 namespace engine {
 
+class UiRegistry;
+
 // A UI control that can hold the UI selection (buttons, sliders, input fields): its interactable flag,
 // whether pad navigation may move onto it, and the tints it shows per state. The selection itself
 // belongs to the EventSystem; pad navigation and pointer routing work over `allActive` and drive the
@@ -47,6 +49,7 @@ protected:
     void onDisable() override;
 
 private:
+    UiRegistry* registry_ = nullptr;   ///< The engine's list it went live in.
     bool pressed_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include "engine/core/Random.h"
 #include "engine/render/Camera.h"
 #include "level/cameras/SmoothFollow.h"
+#include "services/PlayerSettings.h"
 
 namespace {
 SmoothFollow* mainFollow() {
@@ -25,7 +26,10 @@ void ShakeCamera::describe(engine::Schema<ShakeCamera>& s) {
         .op("DoShakeRotAndTran", &ShakeCamera::DoShakeRotAndTran);
 }
 
-void ShakeCamera::onStart() { Shaking = false; }
+void ShakeCamera::onStart() {
+    Shaking = false;
+    still_ = !services::PlayerSettings::load().screenShake;
+}
 
 void ShakeCamera::begin(float intensity, bool rotation, bool position, bool suspendFollow) {
     // A shake started during another records the already shaken pose.
@@ -36,7 +40,7 @@ void ShakeCamera::begin(float intensity, bool rotation, bool position, bool susp
     RotationMode = rotation;
     transformMode = position;
     Shaking = true;
-    if (suspendFollow) {
+    if (suspendFollow && !still_) {
         if (SmoothFollow* f = mainFollow()) f->setEnabled(false);
     }
 }
@@ -48,7 +52,10 @@ void ShakeCamera::DoShakeRotAndTran() { begin(0.3f, true, true, true); }
 void ShakeCamera::update() {
     if (ShakeIntensity > 0.0f) {
         engine::Random& r = engine::Random::get();
-        if (transformMode) transform().setPosition(OriginalPos + r.insideUnitSphere() * ShakeIntensity);
+        // With the shake off in the player's settings the draws are still made, so the game's random
+        // stream, which play shares, runs the same course; only the camera keeps still.
+        const glm::vec3 offset = transformMode ? r.insideUnitSphere() * ShakeIntensity : glm::vec3(0.0f);
+        if (transformMode && !still_) transform().setPosition(OriginalPos + offset);
         if (RotationMode) {
             const float x = r.range(-ShakeIntensity, ShakeIntensity);
             const float y = r.range(-ShakeIntensity, ShakeIntensity);
@@ -56,11 +63,11 @@ void ShakeCamera::update() {
             const float w = r.range(-ShakeIntensity, ShakeIntensity);
             const glm::quat q(OriginalRot.w + w * 0.2f, OriginalRot.x + x * 0.2f, OriginalRot.y + y * 0.2f,
                               OriginalRot.z + z * 0.2f);
-            transform().setRotation(glm::normalize(q));
+            if (!still_) transform().setRotation(glm::normalize(q));
         }
         ShakeIntensity -= ShakeDecay;
     } else if (Shaking) {
         Shaking = false;
-        if (SmoothFollow* f = mainFollow()) f->setEnabled(true);
+        if (SmoothFollow* f = mainFollow(); f && !still_) f->setEnabled(true);
     }
 }

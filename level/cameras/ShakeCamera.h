@@ -6,7 +6,8 @@
 
 // Shakes the main camera when the character is hurt or an explosion goes off. The intensity falls by a
 // fixed amount per frame (not per second, and the time scale does not stop it); shakes that move the
-// camera suspend its SmoothFollow until they end.
+// camera suspend its SmoothFollow until they end. With the screen shake off in the player's settings
+// (read at start) the camera keeps still and its follow runs on.
 class ShakeCamera : public engine::Behaviour {
     HORDE_TYPE(ShakeCamera)
 public:
@@ -31,4 +32,5 @@ private:
     glm::quat OriginalRot{1, 0, 0, 0};      ///< Camera rotation when the shake started [world].
     bool RotationMode = false;              ///< The shake perturbs the rotation.
     bool transformMode = false;             ///< The shake perturbs the position.
+    bool still_ = false;                    ///< The player's settings turn the shake off (read at start).
 };

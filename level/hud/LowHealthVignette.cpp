@@ -9,6 +9,7 @@
 #include "engine/core/Transform.h"
 #include "engine/ui/Image.h"
 #include "level/player/MainCharacterController.h"
+#include "services/PlayerSettings.h"
 
 void LowHealthVignette::describe(engine::Schema<LowHealthVignette>& s) {
     s.inherit<engine::Behaviour>();
@@ -27,6 +28,7 @@ void LowHealthVignette::onLoad() {
         if (o) gather(*o);
     }
     for (const Tinted& t : tinted_) t.color->a = 0.0f;
+    steady_ = !services::PlayerSettings::load().flashes;
     if (engine::GameObject* c = engine::GameObject::find("Character")) character_ = c->getComponent<MainCharacterController>();
     if (!character_) engine::malformedLevel(*this, "no active object named Character with a MainCharacterController");
 }
@@ -39,7 +41,8 @@ void LowHealthVignette::update() {
     if (level > 0.0f) {
         phase_ = std::fmod(phase_ + engine::Time::get().deltaTime() * std::max(0.0f, pulseRate), 1.0f);
         // Never below two thirds of its level, so the edge reads as steady with a beat, not as a blink.
-        const float beat = 0.5f + 0.5f * std::cos(phase_ * 6.2831853f);
+        // With flashes and light pulses off in the player's settings the edge holds still at its level.
+        const float beat = steady_ ? 1.0f : 0.5f + 0.5f * std::cos(phase_ * 6.2831853f);
         shown = level * (0.67f + 0.33f * beat);
     }
     if (shown == shown_) return;

@@ -37,4 +37,5 @@ private:
     std::vector<Tinted> tinted_;
     float shown_ = -1.0f;   ///< Last applied; < 0 before the first frame.
     float phase_ = 0.0f;    ///< Of the pulse [turns].
+    bool steady_ = false;   ///< No beat: flashes and light pulses are off in the player's settings.
 };

@@ -2,31 +2,46 @@
 
 #include <cmath>
 
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/PointLight.h"
 #include "engine/render/Renderer.h"
+#include "level/effects/LevelEffects.h"
 
 namespace {
 constexpr float kTurn = 6.2831853f;
+constexpr float kSafeGlow = 0.4f;   // share of the material's colour given off in the safe palette
 }
 
 void PickupShow::describe(engine::Schema<PickupShow>& s) {
     s.inherit<engine::Behaviour>();
     s.field("lifetime", &PickupShow::lifetime).field("blinkSeconds", &PickupShow::blinkSeconds)
         .field("blinkRate", &PickupShow::blinkRate).field("bobHeight", &PickupShow::bobHeight)
-        .field("bobRate", &PickupShow::bobRate).field("spinRate", &PickupShow::spinRate);
+        .field("bobRate", &PickupShow::bobRate).field("spinRate", &PickupShow::spinRate)
+        .field("glowColor", &PickupShow::glowColor).field("glowRate", &PickupShow::glowRate)
+        .field("glowLight", &PickupShow::glowLight).field("appearSound", &PickupShow::appearSound);
 }
 
 void PickupShow::gather(engine::GameObject& o) {
     for (const auto& c : o.components()) {
         if (auto* r = dynamic_cast<engine::Renderer*>(c.get())) renderers_.push_back(r);
+        if (auto* m = dynamic_cast<engine::MeshRenderer*>(c.get())) surfaces_.push_back(m);
+        if (auto* l = dynamic_cast<engine::PointLight*>(c.get()); l && !light_) light_ = l;
     }
     for (std::size_t i = 0; i < o.transform().childCount(); ++i) gather(o.transform().child(i)->gameObject());
 }
 
 void PickupShow::onLoad() {
     renderers_.clear();
+    surfaces_.clear();
+    light_ = nullptr;
     gather(gameObject());
 }
 
@@ -42,7 +57,21 @@ void PickupShow::onEnable() {
         restKnown_ = true;
     }
     age_ = 0.0f;
+    const LevelEffects* effects = LevelEffects::find();
+    pulse_ = !effects || effects->flashes();
+    // In the safe palette the surfaces glow in their recoloured material's colour, not in the one given.
+    safeGlow_ = effects && effects->safePalette();
     show(true);
+    if (appearSound && !engine::Engine::current().scenes().isUnloading()) {
+        engine::AudioSystem::playClipAtPoint(appearSound, transform().position(), 0.35f);
+    }
+}
+
+void PickupShow::glow(float amount) {
+    const engine::Material* own = surfaces_.empty() ? nullptr : surfaces_.front()->material();
+    const glm::vec3 tint = safeGlow_ && own ? glm::vec3(own->color) * kSafeGlow : glowColor;
+    for (engine::MeshRenderer* m : surfaces_) m->emission = tint * amount;
+    if (light_) light_->intensity = visible_ ? glowLight * amount : 0.0f;
 }
 
 void PickupShow::update() {
@@ -54,4 +83,5 @@ void PickupShow::update() {
     // On for the first half of each blink, so the last moment before it goes is a visible one.
     const bool blinking = left <= blinkSeconds && blinkRate > 0.0f;
     show(!blinking || std::fmod(left * blinkRate, 1.0f) >= 0.5f || left <= 0.0f);
+    glow(pulse_ ? 0.65f + 0.35f * std::sin(age_ * glowRate * kTurn) : 0.8f);
 }

@@ -11,6 +11,7 @@
 #include "engine/physics/CharacterMover.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshFilter.h"
+#include "engine/render/ModelRig.h"
 #include "engine/ui/Image.h"
 #include "frontend/_GLOBAL.h"
 
@@ -125,6 +126,7 @@ void MainCharacterController::dealDamage(float damage) {
             audio->play();
         }
         shakeMainCamera();
+        if (auto* rig = gameObject().getComponentInChildren<engine::ModelRig>()) rig->flinch();
     }
     if (Health < kUnhurt) {
         Health = kUnhurt;

@@ -142,6 +142,8 @@ protected:
 
 private:
     void emptyClick();
+    /// Tells the gun object's MuzzleFlash (when it has one) of a shot of the current kind: looks only.
+    void showShot();
     void playClip(engine::AudioClip* clip);
     /// Loads a ray weapon's interval, range, damage and colour (before the shot, which may not go off).
     void loadWeapon(float interval, float length, int damage, engine::Gradient* colour);

@@ -12,6 +12,7 @@
 #include "engine/render/Gradient.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "level/effects/MuzzleFlash.h"
 #include "level/player/MainCharacterController.h"
 #include "level/zombie/enemyAi.h"
 #include "level/weapons/gunScript.h"
@@ -239,6 +240,7 @@ void gunScript::singleRayShot(bool rapid) {
         gunParticles->stop();
         gunParticles->play();
     }
+    showShot();
     const glm::vec3 origin = transform().position();
     const glm::vec3 forward = transform().forward();
     gunLine->setEnabled(true);
@@ -265,6 +267,7 @@ void gunScript::ShotGunShoot() {
         gunParticles->stop();
         gunParticles->play();
     }
+    showShot();
     gunLine->setEnabled(true);
     const glm::vec3 forward = transform().forward();
     engine::Random& random = engine::Random::get();
@@ -283,6 +286,10 @@ void gunScript::ShotGunShoot() {
         }
         gunLine->setPosition(2 * j + 2, origin);
     }
+}
+
+void gunScript::showShot() {
+    if (auto* flash = getComponent<MuzzleFlash>()) flash->fired(weaponType);
 }
 
 void gunScript::DisableEffects() {

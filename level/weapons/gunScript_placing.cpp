@@ -83,6 +83,7 @@ void gunScript::FireRocket() {
     if (timer < timeBetweenBullets) return;
     timer = 0.0f;
     Ammo_Rocket -= 1;
+    showShot();
     const engine::Transform& gun = transform();
     const glm::vec3 g = gun.position();
     const glm::vec3 f = gun.forward();

@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/anim/Animator.h"
+#include "engine/render/ModelRig.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/core/MalformedLevel.h"
@@ -129,8 +130,16 @@ void enemyAi::BuildZombie(bool Beast) {
     EnemyMoveSpeed = w <= 5 ? 1.1f + 0.01f * static_cast<float>(w) : kBeastSpeed;
 
     auto look = [&](std::size_t entry) {
-        engine::Renderer* body = nullptr;
-        if (transform().childCount() >= 2) body = transform().child(1)->gameObject().getComponent<engine::Renderer>();
+        engine::GameObject* second = transform().childCount() >= 2 ? &transform().child(1)->gameObject() : nullptr;
+        if (auto* rig = second ? second->getComponent<engine::ModelRig>() : nullptr) {
+            // A model's last look is the beast. The ordinary looks are dealt out in spawning order: each
+            // zombie takes one at its first build and keeps it for as long as the pool keeps it.
+            const int looks = static_cast<int>(rig->models.size());
+            if (ordinaryLook_ < 0) ordinaryLook_ = looks < 2 ? 0 : (w + s->spawnedZombies) % (looks - 1);
+            rig->look = entry == 1 || looks < 2 ? looks - 1 : ordinaryLook_;
+            return;
+        }
+        engine::Renderer* body = second ? second->getComponent<engine::Renderer>() : nullptr;
         if (!body) engine::malformedLevel(*this, "a zombie's second child needs a renderer");
         else if (characterMaterial.size() <= entry) engine::malformedLevel(*this, "characterMaterial needs two entries");
         else body->setMaterial(characterMaterial[entry]);

@@ -18,7 +18,8 @@ class ZombieSpawner;
 // spawner as an ordinary zombie or a beast, it walks to the player (or to a barrier or barrel that closes
 // its way), strikes through its strike animation, takes damage, dies, may drop a pickup and goes back to
 // the pool 5 seconds after its death. Carries a navigation agent, an animator, a box collider, an audio
-// source (the death sound) and a renderer on its second child; it borrows every reference it holds.
+// source (the death sound) and, on its second child, a model rig (its last look the beast's, the others
+// shared out by place in the pool) or a plain renderer; it borrows every reference it holds.
 class enemyAi : public engine::Behaviour {
     HORDE_TYPE(enemyAi)
 public:
@@ -70,4 +71,5 @@ private:
     engine::Ref<engine::Animator> myAnimator;     ///< Its own animator.
     bool forceDrop = false;                       ///< A beast: it always drops a pickup.
     engine::NavMeshPath replanPath_;              ///< Answer of the last re-plan's path query.
+    int ordinaryLook_ = -1;                       ///< Its model's look as an ordinary zombie; chosen at the first build.
 };

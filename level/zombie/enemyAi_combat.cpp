@@ -7,6 +7,7 @@
 #include "engine/core/Value.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/render/ModelRig.h"
 #include "level/player/MainCharacterController.h"
 #include "level/spawner/ZombieSpawner.h"
 #include "level/zombie/enemyAi.h"
@@ -33,6 +34,7 @@ void enemyAi::IsInactive(int damage) {
     Health -= static_cast<float>(damage);
     if (Health > 0.0f) {
         particles(bloodParticle, "bloodParticle", true);
+        if (auto* rig = gameObject().getComponentInChildren<engine::ModelRig>()) rig->flinch();
         return;
     }
     if (auto* sound = getComponent<engine::AudioSource>()) {

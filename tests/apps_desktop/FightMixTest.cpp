@@ -51,11 +51,15 @@ TEST(FightMix, TheBusiestMomentOfAFightStaysBelowClipping) {
     assets.setContentRoot(content.path());
     ASSERT_GT(SoundBank::install(assets), 0);
 
-    // A rocket lands in the crowd while the scatter gun fires again, three zombies die, one strikes the
-    // character and a pickup is collected: each sound at its start [s].
-    struct Cue { const char* clip; float at; };
-    const Cue cues[] = {{"PistolShot", 0.0f}, {"ExplosionBoom", 0.02f}, {"ZombieDeath", 0.05f}, {"ZombieDeath", 0.09f},
-                        {"ZombieDeath", 0.12f}, {"PlayerHurt", 0.1f}, {"PistolShot", 0.15f}, {"PickupCollect", 0.2f},
+    // A rocket leaves and lands in the crowd while the scatter gun fires again, its debris rattles, two
+    // zombies are hit and three die, one strikes the character, a pickup drops and another is collected:
+    // each sound at its start [s] and at the level the game plays it (one-shots of the effects below 1).
+    struct Cue { const char* clip; float at; float volume = 1.0f; };
+    const Cue cues[] = {{"PistolShot", 0.0f}, {"ShotgunBlast", 0.0f, 0.5f}, {"RocketLaunch", 0.0f, 0.5f},
+                        {"ExplosionBoom", 0.02f}, {"DebrisRattle", 0.02f, 0.5f}, {"ZombieHit", 0.03f, 0.6f},
+                        {"ZombieHit", 0.04f, 0.6f}, {"ZombieDeath", 0.05f}, {"ZombieDeath", 0.09f},
+                        {"PickupAppear", 0.09f, 0.35f}, {"PlayerHurt", 0.1f}, {"ZombieDeath", 0.12f},
+                        {"PistolShot", 0.15f}, {"UziShot", 0.15f, 0.5f}, {"PickupCollect", 0.2f},
                         {"WeaponSwitch", 0.25f}};
     SdlAudioBackend mixer;
     mixer.setMixLevel(DesktopGame::kMixLevel);   // as the game plays it
@@ -71,7 +75,7 @@ TEST(FightMix, TheBusiestMomentOfAFightStaysBelowClipping) {
             const AudioClip* clip = assets.get<AudioClip>(cues[next].clip);
             ASSERT_NE(clip, nullptr) << cues[next].clip;
             ASSERT_FALSE(clip->samples.empty()) << cues[next].clip;
-            mixer.playOneShot(*clip, {}, 1.0f);
+            mixer.playOneShot(*clip, {}, cues[next].volume);
         }
         mixer.mix(block.data(), kBlock);
         mix.insert(mix.end(), block.begin(), block.end());

@@ -21,6 +21,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ModelRig.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
@@ -29,6 +30,7 @@
 #include "frontend/_GLOBAL.h"
 #include "services/Deployment.h"
 #include "services/GameState.h"
+#include "services/PlayerSettings.h"
 #include "services/PreferenceStore.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UrlRecorder.h"
@@ -39,6 +41,7 @@ using services::GameState;
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
+const std::set<std::string> kSettings = {"Volume", "FullScreen", "ScreenShake", "Flashes", "Palette"};
 
 using Recorder = testsupport::UrlRecorder;
 
@@ -135,11 +138,58 @@ TEST_F(ShippedMenu, EveryButtonIsBoundToAnOperationOfTheMenu) {
         if (!b) continue;
         ++buttons;
         ASSERT_EQ(b->onClick.bindings.size(), 1u) << o->path();
-        // The daily reward panel's button is the one that collects through the panel itself.
-        const bool reward = o->transform().parent() && o->transform().parent()->gameObject().name() == "FreeReward";
-        EXPECT_EQ(b->onClick.bindings[0].component, reward ? "hourlyFreeCredits" : "GameController") << o->path();
+        // The daily reward panel's button is the one that collects through the panel itself, and the
+        // player's settings change through theirs.
+        const std::string parent = o->transform().parent() ? o->transform().parent()->gameObject().name() : "";
+        const bool reward = parent == "FreeReward";
+        const bool setting = parent == "SettingButtons" && kSettings.count(o->name()) > 0;
+        EXPECT_EQ(b->onClick.bindings[0].component,
+                  reward ? "hourlyFreeCredits" : setting ? "PlayerSettingsPanel" : "GameController") << o->path();
     }
     EXPECT_GE(buttons, 25);
+}
+
+TEST_F(ShippedMenu, ThePlayersSettingsAreShownChangedByPadAndMouseAndStored) {
+    start();
+    ASSERT_TRUE(reach("Settings", Key::DownArrow));
+    tap(Key::Return);
+    auto label = [](const char* button) {
+        GameObject* o = GameObject::find(button);
+        Text* t = o && o->transform().childCount() ? o->transform().child(0)->gameObject().getComponent<Text>() : nullptr;
+        return t ? t->text : std::string("(no label)");
+    };
+    EXPECT_EQ(label("Volume"), "Volume: 100%");
+    EXPECT_EQ(label("FullScreen"), "Full screen: Off");
+    EXPECT_EQ(label("ScreenShake"), "Screen shake: On");
+    EXPECT_EQ(label("Flashes"), "Flashes: On");
+    EXPECT_EQ(label("Palette"), "Colour-blind colours: Off");
+
+    // The pad (or the keyboard's arrows) walks over from the first column and presses.
+    ASSERT_TRUE(reach("Volume", Key::RightArrow)) << "from " << selected();
+    tap(Key::Return);
+    tap(Key::Return);
+    EXPECT_EQ(label("Volume"), "Volume: 60%");
+    ASSERT_TRUE(reach("Flashes", Key::DownArrow));
+    tap(Key::Return);
+    EXPECT_EQ(label("Flashes"), "Flashes: Off");
+    // The mouse clicks the others.
+    for (const char* name : {"FullScreen", "ScreenShake", "Palette"}) GameObject::find(name)->getComponent<Button>()->click();
+    e.frame(kFrame);
+
+    services::PlayerSettings expected;
+    expected.volume = 60;
+    expected.flashes = false;
+    expected.fullScreen = true;
+    expected.screenShake = false;
+    expected.safePalette = true;
+    EXPECT_EQ(services::PlayerSettings::load(), expected);
+    services::PreferenceStore& store = services::PreferenceStore::instance();
+    EXPECT_EQ(store.getInt("SettingVolume"), 60);
+    EXPECT_EQ(store.getInt("SettingFlashes"), 0);
+    EXPECT_EQ(store.getInt("SettingSafePalette"), 1);
+    EXPECT_EQ(label("FullScreen"), "Full screen: On");
+    EXPECT_EQ(label("ScreenShake"), "Screen shake: Off");
+    EXPECT_EQ(label("Palette"), "Colour-blind colours: On");
 }
 
 TEST_F(ShippedMenu, ThePadBuysAnArenaAndTheChoiceShowsItsPriceBox) {
@@ -195,9 +245,16 @@ TEST_F(ShippedMenu, ABoughtCostumeAndHairAreWornByThePlayerOfTheLevel) {
     GameObject* player = GameObject::find("Character");
     ASSERT_NE(player, nullptr);
     Transform* body = player->transform().find("Body");
-    Transform* playerHair = player->transform().find("Hair");
+    Transform* playerHair = player->transform().find("Body/Hair");
     ASSERT_TRUE(body && playerHair);
-    Material* worn = body->gameObject().getComponent<MeshRenderer>()->material();
+    // The body's model dresses its torso in the costume material the menu shares.
+    auto* rig = body->gameObject().getComponent<ModelRig>();
+    ASSERT_NE(rig, nullptr);
+    const Model* model = rig->model();
+    ASSERT_NE(model, nullptr);
+    const int torso = model->jointPart[static_cast<std::size_t>(ModelJoint::Torso)];
+    ASSERT_GE(torso, 0);
+    Material* worn = model->parts[static_cast<std::size_t>(torso)].material;
     ASSERT_NE(worn, nullptr);
     EXPECT_EQ(worn, shared) << "the player shares the menu's costume material";
     EXPECT_EQ(worn->mainTexture, costume);

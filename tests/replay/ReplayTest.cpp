@@ -199,6 +199,34 @@ TEST(Replay, ASecondProcessGetsTheSameOutcome) {
     EXPECT_EQ(j["sceneHash"], hash);
 }
 
+TEST(Replay, DrawingAFrameOnTheWayChangesNothingInTheRun) {
+    const RecordedRun& run = recordedRun();
+    const replay::ReplayCheck here = check(run.bytes);
+    ASSERT_TRUE(here.ok) << here.error;
+    testsupport::TempFolder folder("horde-replay-test");
+    const std::filesystem::path file = folder / "run.hrpl", png = folder / "frame.png";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(run.bytes.data()),
+                                                static_cast<std::streamsize>(run.bytes.size()));
+    const std::string command = "XDG_DATA_HOME='" + folder.path().string() + "' '" HORDE_SIM_BINARY "' replay '" +
+                                file.string() + "' --render-at 30 --out '" + png.string() + "' --size 320x180 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+    const int status = pclose(pipe);
+    if (status != 0 && out.find("context") != std::string::npos) GTEST_SKIP() << "no GL context: " << out;
+    ASSERT_EQ(status, 0) << out;
+    const nlohmann::json j = nlohmann::json::parse(out.substr(out.rfind("{\"cmd\"")));
+    EXPECT_EQ(j["score"], here.run.score);
+    EXPECT_EQ(j["frames"], here.run.frames);
+    EXPECT_EQ(j["rendered"]["at"], 30.0);
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(here.run.sceneHash));
+    EXPECT_EQ(j["sceneHash"], hash);
+    EXPECT_GT(std::filesystem::file_size(png), 1000u);
+}
+
 TEST(Replay, OneChangedInputGivesAnotherRun) {
     const RecordedRun& run = recordedRun();
     const replay::ReplayCheck original = check(run.bytes);
@@ -263,8 +291,8 @@ TEST(Replay, WhatIsNotASoundReplayIsRefusedWithAReason) {
         Bytes noise(1 + random() % 2000);
         for (auto& b : noise) b = static_cast<std::uint8_t>(random());
         if (i % 2 == 0) {   // behind a sound start: the header's fields and the frames get garbage
-            std::copy(run.bytes.begin(), run.bytes.begin() + 5, noise.begin() + 0);
             noise.resize(std::max<std::size_t>(noise.size(), 5));
+            std::copy(run.bytes.begin(), run.bytes.begin() + 5, noise.begin());
         }
         const replay::ReplayCheck c = check(noise);
         EXPECT_FALSE(c.ok);
@@ -287,6 +315,10 @@ TEST(Replay, WhatIsNotASoundReplayIsRefusedWithAReason) {
     replay::SimulateOptions short_;
     short_.maxFrames = 100;
     EXPECT_EQ(check(run.bytes, short_).error.rfind("replay too large: ", 0), 0u);
+
+    Frames slow = readFrames(run.bytes);
+    slow.frames[10].length = 5.0f;   // a frame no program makes: thousands of physics steps to verify
+    EXPECT_EQ(check(writeFrames(slow)).error.rfind("malformed replay: frame 11: frame length out of range at byte ", 0), 0u);
 
     Frames noLevel = readFrames(run.bytes);
     noLevel.header.level = "Level99";
@@ -327,6 +359,71 @@ TEST(Replay, ALevelStartedAgainInTheSameEngineReplaysLikeTheFirst) {
         ASSERT_TRUE(c.ok) << c.error;
         EXPECT_EQ(c.run.frames, 900u);
         EXPECT_EQ(c.run.sceneHash, lives[life].second) << "life " << life + 1;
+    }
+}
+
+TEST(Replay, RunsStartedFromTheMenuReplayWithTheirScores) {
+    // As the game plays: the menu first (its purchases, its random draws, its clocks), then the arena;
+    // each run is kept when its level unloads.
+    testsupport::TempFolder folder("horde-replay-test");
+    autopilot::Autopilot::Options o;
+    o.fromMenu = true;
+    o.runs = 2;
+    o.seconds = 45.0;
+    o.giveUp = 30.0;
+    o.seed = 3;
+    o.storedCredits = 40;
+    o.prepare = [&](engine::Engine& e) { replay::Recorder::install(e, {folder / "replays", 10}); };
+    autopilot::Autopilot bot(o);
+    bot.run();
+    const autopilot::RunReport report = bot.report(1.0);
+    ASSERT_EQ(report.runs.size(), 2u);
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "replays")) kept.push_back(entry.path());
+    std::sort(kept.begin(), kept.end());
+    ASSERT_GE(kept.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        std::ifstream in(kept[i], std::ios::binary);
+        const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const replay::ReplayCheck c = check(bytes);
+        ASSERT_TRUE(c.ok) << c.error;
+        EXPECT_EQ(c.run.level, "Level" + std::to_string(report.runs[i].level)) << "run " << i + 1;
+        EXPECT_EQ(c.run.score, report.runs[i].score) << "run " << i + 1 << " of " << kept.size() << ": " << c.run.frames << " frames, " << c.run.gameTime << " s; " << kept[i];
+        EXPECT_EQ(c.run.wave, report.runs[i].wave) << "run " << i + 1;
+    }
+}
+
+TEST(Replay, ARunFromTheMenuReplaysFrameByFrameBesideTheEngineItWasRecordedIn) {
+    // The arena started from the menu (the menu's purchases, clocks and random draws before it), and
+    // the replay re-simulated while the bot's engine still lives on this thread.
+    autopilot::Autopilot::Options o;
+    o.fromMenu = true;
+    o.runs = 1;
+    o.seconds = 45.0;
+    o.giveUp = 30.0;
+    o.seed = 3;
+    o.storedCredits = 40;
+    o.prepare = [](engine::Engine& e) { replay::Recorder::install(e); };
+    autopilot::Autopilot bot(o);
+    replay::Recorder& recorder = bot.engine().system<replay::Recorder>();
+    std::vector<std::uint64_t> hashes;
+    Bytes bytes;
+    while (!bot.finished() && (hashes.empty() || recorder.recording())) {
+        const std::uint64_t before = bot.engine().time().frameCount();
+        const bool recording = recorder.recording();
+        bot.step();
+        if (recording && recorder.recording() && bot.engine().time().frameCount() != before) {
+            hashes.push_back(replay::sceneHash(bot.engine()));
+            bytes = recorder.current();
+        }
+    }
+    ASSERT_GT(hashes.size(), 600u);
+    std::string error;
+    std::unique_ptr<replay::Simulation> sim = replay::Simulation::open(bytes, {}, error);
+    ASSERT_TRUE(sim) << error;
+    ASSERT_EQ(sim->frames(), hashes.size());
+    for (std::size_t frame = 0; sim->step(); ++frame) {
+        ASSERT_EQ(replay::sceneHash(sim->engine()), hashes[frame]) << "the runs part at frame " << frame + 1;
     }
 }
 

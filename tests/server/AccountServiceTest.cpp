@@ -2,12 +2,15 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "server/AccountService.h"
 #include "server/CredentialCache.h"
@@ -300,7 +303,7 @@ TEST_P(Accounts, AStoreFromBeforeVerifiedScoresKeepsItsScoresOnRecordButRanksNon
         ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQresultErrorMessage(r);
         PQclear(r);
         PQfinish(c);
-        open = [&] { return std::make_unique<PostgresStore>(database->conninfo()); };
+        open = [&] { return std::make_unique<PostgresStore>(database->conninfo(), servertest::TestStore::kPostgresConnections); };
     } else {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open((folder.path / "old.sqlite3").c_str(), &db), SQLITE_OK);
@@ -322,6 +325,92 @@ TEST_P(Accounts, AStoreFromBeforeVerifiedScoresKeepsItsScoresOnRecordButRanksNon
     upgraded.reset();
     upgraded = open();
     EXPECT_EQ(upgraded->rankOf("B", "old")->score, 12);
+}
+
+TEST_P(Accounts, ScoresDecidedFromManyThreadsAtOnceAreDecidedOnceEachAndRankedAsDecided) {
+    // Verifiers on several threads race to decide the same scores while others post and read: each score
+    // is decided by exactly one of them, and a decision acknowledged is seen at once by every reader.
+    constexpr int kScores = 24, kDeciders = 8;
+    ASSERT_EQ(accounts->registerUser(req("ann", "secret", &data)).text, "Success");
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < kScores; ++i) ids.push_back(store->addPendingScore("ann", "B", 100 + i, "r" + std::to_string(i), i));
+    std::atomic<int> decisions[kScores] = {};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kDeciders; ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < kScores; ++k) {
+                const int i = (k + t * 3) % kScores;
+                if (store->finishScore(ids[static_cast<std::size_t>(i)], i % 2 == 0, "by " + std::to_string(t), 100)) {
+                    ++decisions[i];
+                    const auto state = store->postState(ids[static_cast<std::size_t>(i)]);
+                    if (!state || state->state != (i % 2 == 0 ? "verified" : "rejected")) ++wrong;
+                    if (store->pendingScore(ids[static_cast<std::size_t>(i)])) ++wrong;
+                }
+            }
+            if (store->addPendingScore("ann", "C", t, "later", 200) <= 0) ++wrong;
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
+    for (int i = 0; i < kScores; ++i) EXPECT_EQ(decisions[i].load(), 1) << "score " << i;
+    EXPECT_EQ(store->rankOf("B", "ann")->score, 100 + kScores - 2) << "the best verified score, not a rejected one";
+    EXPECT_EQ(store->totals().pending, kDeciders);
+    EXPECT_EQ(store->pendingIds(0, 100).size(), static_cast<std::size_t>(kDeciders));
+}
+
+TEST_P(Accounts, ManyWritersAtOnceEachGetTheirOwnAnswerAndReadItBack) {
+    // Writes from many threads at once are committed together: each still gets its own answer (one
+    // registration of a name wins), and a write acknowledged is read back at once by its writer.
+    constexpr int kThreads = 32, kNames = 8, kRounds = 20;
+    const char* const kAchievements[] = {"A0", "A1", "A2"};
+    std::atomic<int> won[kNames] = {};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            if (store->createAccount("shared" + std::to_string(t % kNames), "h", "first")) ++won[t % kNames];
+            const std::string me = "own" + std::to_string(t);
+            if (!store->createAccount(me, "h", "0")) ++wrong;
+            for (int r = 0; r < kRounds; ++r) {
+                const std::string text = me + "/" + std::to_string(r);
+                if (!store->setData(me, text)) ++wrong;
+                const auto back = store->findAccount(me);
+                if (!back || back->data != text) ++wrong;
+                if (!store->postScore(me, "B", r, r)) ++wrong;
+                if (!store->unlock(me, kAchievements[r % 3], r)) ++wrong;
+            }
+            if (store->setData("nobody" + std::to_string(t), "x") || store->unlock("nobody", "A", 1)) ++wrong;
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
+    for (int n = 0; n < kNames; ++n) EXPECT_EQ(won[n].load(), 1) << "name " << n;
+    EXPECT_EQ(store->totals().accounts, kThreads + kNames);
+    EXPECT_EQ(store->totals().scores, kThreads);
+    EXPECT_EQ(store->rankOf("B", "own0")->score, kRounds - 1);
+    EXPECT_EQ(store->unlockCounts(), (std::vector<std::pair<std::string, std::int64_t>>{
+                                         {"A0", kThreads}, {"A1", kThreads}, {"A2", kThreads}}));
+}
+
+TEST(PostgresStoreTest, ConnectionsEndedByTheServerAreMadeAgainWithTheirStatements) {
+    if (servertest::postgresServer().empty()) GTEST_SKIP() << "no PostgreSQL test server (run through scripts/with-postgres)";
+    servertest::PostgresDatabase database;
+    PostgresStore store(database.conninfo(), 2);
+    // Every statement prepared on both connections first.
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(store.createAccount("ann" + std::to_string(i), "h", "1"));
+        ASSERT_TRUE(store.setData("ann" + std::to_string(i), "2"));
+        ASSERT_TRUE(store.findAccount("ann" + std::to_string(i)));
+    }
+    database.endSessions();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(store.setData("ann" + std::to_string(i), "3")) << i;
+        const auto account = store.findAccount("ann" + std::to_string(i));
+        ASSERT_TRUE(account) << i;
+        EXPECT_EQ(account->data, "3");
+    }
+    EXPECT_EQ(store.totals().accounts, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Accounts, ::testing::Values("sqlite", "postgres"),

@@ -1,5 +1,6 @@
-// horde-server under load on loopback: many connections at once get every answer right, and a server killed
-// in the middle of the load and started again has kept every write it acknowledged.
+// horde-server under load on loopback: many connections at once get every answer right and none goes
+// unanswered, a burst of new connections at one instant is answered whole, and a server killed in the middle
+// of the load and started again has kept every write it acknowledged.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -74,13 +75,10 @@ TEST(ServerLoad, SixtyFourConnectionsAtOnceGetEveryAnswerRight) {
                 auto get = client.Post("/GetUserData", account(me), "application/x-www-form-urlencoded");
                 mine.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
                 if (!set || !get) {
-                    // No answer at all: counted and shown, not failed on. Under a fully loaded test machine a few
-                    // connections are dropped; why is still open (see the issue note).
-                    if (++lost <= 3) {
-                        std::lock_guard lock(latencyMutex);
-                        std::printf("no answer: set %s, get %s\n", set ? "ok" : httplib::to_string(set.error()).c_str(),
-                                    get ? "ok" : httplib::to_string(get.error()).c_str());
-                    }
+                    ++lost;
+                    std::lock_guard lock(latencyMutex);
+                    std::printf("no answer: set %s, get %s\n", set ? "ok" : httplib::to_string(set.error()).c_str(),
+                                get ? "ok" : httplib::to_string(get.error()).c_str());
                 } else if (set->body != "Success" || get->body != data) {
                     ++wrong;
                 }
@@ -94,13 +92,55 @@ TEST(ServerLoad, SixtyFourConnectionsAtOnceGetEveryAnswerRight) {
     http.stop();
     serving.join();
     EXPECT_EQ(wrong.load(), 0) << "wrong answers of " << done.load() << " set-and-get pairs";
-    EXPECT_LT(lost.load(), done.load() / 10 + 1) << "answers lost";
+    EXPECT_EQ(lost.load(), 0) << "requests without an answer of " << done.load() << " set-and-get pairs";
     EXPECT_GT(done.load(), 0);
     std::sort(latencies.begin(), latencies.end());
     if (!latencies.empty()) {
         std::printf("set+get pairs: %d in 3 s from 64 connections (%d without an answer); p50 %.2f ms, p99 %.2f ms\n", done.load(), lost.load(),
                     latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100]);
     }
+}
+
+TEST(ServerLoad, ABurstOfNewConnectionsAtOneInstantIsAnsweredWhole) {
+    // Far more connections arrive at once than one accepting thread takes in at a time: each must wait
+    // its turn in the kernel's queue, not be dropped there (which the client sees as a reset or a reply
+    // that never comes, after a second of retried handshakes).
+    testsupport::TempFolder dir("horde-server-burst");
+    server::SqliteStore store(dir / "s.sqlite3");
+    server::AccountService accounts(store, server::PasswordHasher(server::PasswordHasher::minimum()), {"game", "pw"});
+    server::HordeServer http(store, accounts);
+    const int port = http.bind("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { http.run(); });
+    ASSERT_TRUE(store.createAccount("burst", server::PasswordHasher(server::PasswordHasher::minimum()).hash("secret1"), "1"));
+    constexpr int kConnections = 200;
+    std::atomic<int> ready{0}, answered{0};
+    std::atomic<bool> go{false};
+    std::mutex printMutex;
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kConnections; ++c) {
+        clients.emplace_back([&] {
+            httplib::Client client("127.0.0.1", port);
+            client.set_connection_timeout(10, 0);
+            client.set_read_timeout(30, 0);
+            ++ready;
+            while (!go) std::this_thread::yield();
+            auto r = client.Post("/GetUserData", account("burst"), "application/x-www-form-urlencoded");
+            if (r && r->status == 200 && r->body == "1") {
+                ++answered;
+            } else {
+                std::lock_guard lock(printMutex);
+                std::printf("burst: %s\n", r ? ("status " + std::to_string(r->status) + " " + r->body).c_str()
+                                              : httplib::to_string(r.error()).c_str());
+            }
+        });
+    }
+    while (ready < kConnections) std::this_thread::yield();
+    go = true;
+    for (auto& t : clients) t.join();
+    http.stop();
+    serving.join();
+    EXPECT_EQ(answered.load(), kConnections);
 }
 
 TEST(ServerLoad, AServerKilledMidLoadKeepsEveryWriteItAcknowledged) {

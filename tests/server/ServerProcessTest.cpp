@@ -38,13 +38,17 @@ TEST(ServerProcess, HelpAndRefusedStarts) {
     const ProgramRun help = runToEnd("--help");
     EXPECT_EQ(help.status, 0);
     for (const char* flag : {"--listen", "--data", "--database-id", "--database-pass", "--config", "--content",
-                             "--max-replay-bytes", "--max-body-bytes", "--verify-workers", "--verify-queue"})
+                             "--max-replay-bytes", "--max-body-bytes", "--verify-workers", "--verify-queue",
+                             "--postgres-connections"})
         EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
     const ProgramRun noSecret = runToEnd("--listen 127.0.0.1:0 --data /tmp/unused");
     EXPECT_EQ(noSecret.status, 2);
     EXPECT_NE(noSecret.out.find("database identifier"), std::string::npos);
     const ProgramRun badListen = runToEnd("--listen nowhere --database-id a --database-pass b");
     EXPECT_EQ(badListen.status, 2);
+    const ProgramRun noConnections = runToEnd("--postgres-connections 0 --database-id a --database-pass b");
+    EXPECT_EQ(noConnections.status, 2);
+    EXPECT_NE(noConnections.out.find("--postgres-connections"), std::string::npos) << noConnections.out;
     const ProgramRun badConfig = runToEnd("--config /nonexistent/horde.json");
     EXPECT_EQ(badConfig.status, 2);
     EXPECT_NE(badConfig.out.find("/nonexistent/horde.json"), std::string::npos);
@@ -81,7 +85,8 @@ TEST(ServerProcess, TwoProcessesOnOnePostgresDatabaseSeeEachOthersWrites) {
     SKIP_WITHOUT_POSTGRES(std::string("postgres"));
     servertest::PostgresDatabase database;
     const std::vector<std::string> args{"--listen", "127.0.0.1:0", "--postgres", database.conninfo(),
-                                        "--database-id", "game", "--database-pass", "pw", "--password-hash", "minimum"};
+                                        "--database-id", "game", "--database-pass", "pw", "--password-hash", "minimum",
+                                        "--postgres-connections", "4"};
     Server a(args), b(args);
     ASSERT_GT(a.port, 0);
     ASSERT_GT(b.port, 0);

@@ -1,5 +1,5 @@
 // A server stopped before it serves, or never served, lets go of its port: a client is refused at
-// once instead of waiting out its timeout on a socket that nobody answers.
+// once instead of waiting out its timeout on a socket that nobody answers. A port is one server's alone.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -56,4 +56,22 @@ TEST_F(ServerStop, AServerBoundButNeverRunLetsGoOfThePortWhenItGoes) {
     ASSERT_GT(port, 0);
     http.reset();
     EXPECT_TRUE(refused(port));
+}
+
+TEST_F(ServerStop, ASecondServerCannotTakeAPortInUseButARestartTakesItAtOnce) {
+    auto first = std::make_unique<HordeServer>(store, accounts);
+    const int port = first->bind("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { first->run(); });
+    {
+        // Two servers sharing a port would split the players between them unnoticed.
+        HordeServer second(store, accounts);
+        EXPECT_EQ(second.bind("127.0.0.1", port), -1);
+    }
+    ASSERT_FALSE(refused(port)) << "the first still serves";
+    first->stop();
+    serving.join();
+    first.reset();
+    HordeServer again(store, accounts);
+    EXPECT_EQ(again.bind("127.0.0.1", port), port) << "the port is free again once its server has gone";
 }

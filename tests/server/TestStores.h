@@ -37,6 +37,10 @@ public:
     ~PostgresDatabase() { admin("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)"); }
     /// The connection string of this database.
     std::string conninfo() const { return postgresServer() + " dbname=" + name_; }
+    /// Ends every session on this database from the server's side, as a restart of the server would.
+    void endSessions() const {
+        admin("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + name_ + "'");
+    }
 
 private:
     void admin(const std::string& sql) const {
@@ -59,6 +63,9 @@ struct TempFolder {
 
 // One store of the kind named: "sqlite" or "postgres".
 struct TestStore {
+    /// Connections of a test's PostgreSQL store: many tests run at once against one throw-away server,
+    /// whose connection limit the production default of 32 a store would soon exhaust.
+    static constexpr int kPostgresConnections = 4;
     TempFolder folder;
     std::unique_ptr<PostgresDatabase> database;
     std::unique_ptr<server::ServerStore> store;
@@ -66,14 +73,14 @@ struct TestStore {
     explicit TestStore(const std::string& kind) {
         if (kind == "postgres") {
             database = std::make_unique<PostgresDatabase>();
-            store = std::make_unique<server::PostgresStore>(database->conninfo());
+            store = std::make_unique<server::PostgresStore>(database->conninfo(), kPostgresConnections);
         } else {
             store = std::make_unique<server::SqliteStore>(folder.path / "s.sqlite3");
         }
     }
     /// A second store on the same storage, as a second process would open it.
     std::unique_ptr<server::ServerStore> reopen() const {
-        if (database) return std::make_unique<server::PostgresStore>(database->conninfo());
+        if (database) return std::make_unique<server::PostgresStore>(database->conninfo(), kPostgresConnections);
         return std::make_unique<server::SqliteStore>(folder.path / "s.sqlite3");
     }
 };

@@ -73,8 +73,8 @@ std::uint64_t fnv1a(const std::vector<float>& samples) {
 
 TEST_F(SoundBankTest, EveryShippedRecipeMakesAClipThatPeaksAndEndsInSilence) {
     const auto clips = shipped();
-    ASSERT_EQ(clips.size(), 10u);
-    EXPECT_EQ(baked, 10);
+    ASSERT_EQ(clips.size(), 16u);
+    EXPECT_EQ(baked, 16);
     std::set<std::vector<float>> distinct;
     for (const auto& [name, clip] : clips) {
         SCOPED_TRACE(name);

@@ -8,7 +8,10 @@
 #include "level/cameras/ShakeCamera.h"
 #include "level/cameras/SmoothFollow.h"
 #include "level/cameras/smoothFollowWithBumper.h"
+#include "engine/core/Random.h"
+#include "services/PlayerSettings.h"
 #include "tests/support/Field.h"
+#include "tests/support/TempFolder.h"
 
 using namespace engine;
 
@@ -17,6 +20,7 @@ namespace {
 class Cameras : public ::testing::Test {
 protected:
     void SetUp() override {
+        home.asDataHome();
         e.scenes().registerScene("T", [&](Scene& s, std::string&) {
             player = s.createObject("Character");
             cam = s.createObject("Main Camera");
@@ -39,6 +43,7 @@ protected:
         }
         return frames - 1;  // the closing frame moves nothing
     }
+    testsupport::TempFolder home{"cameras"};
     Engine e;
     GameObject *player = nullptr, *cam = nullptr;
     SmoothFollow* follow = nullptr;
@@ -60,6 +65,36 @@ TEST_F(Cameras, ShakesLastTheirFrameCounts) {
         EXPECT_EQ(shakeFrames(), c.frames);
         EXPECT_TRUE(follow->enabled()) << "the follow is back once the shake closes";
     }
+}
+
+TEST_F(Cameras, WithTheShakeOffTheCameraKeepsStillAndPlaysRandomStreamRunsTheSameCourse) {
+    // The same moment three times from the same seed: shaken, asked to shake with the setting off, and
+    // never asked. Off, the camera goes exactly as if no shake was asked; and the game's random stream
+    // ends where the shaken run left it, since play draws from it too.
+    struct Run { bool setting; bool ask; };
+    std::vector<glm::vec3> path[3];
+    std::uint32_t after[3] = {0, 0, 0};
+    const Run runs[3] = {{true, true}, {false, true}, {false, false}};
+    for (int r = 0; r < 3; ++r) {
+        services::PlayerSettings settings;
+        settings.screenShake = runs[r].setting;
+        settings.save();
+        e.scenes().loadScene("T");
+        e.frame(1.0f / 60.0f);
+        Random::get().setSeed(7);
+        if (runs[r].ask) shake->DoShakeRotAndTran();
+        EXPECT_EQ(follow->enabled(), r != 0) << "run " << r;
+        for (int i = 0; i < 20; ++i) {
+            e.frame(1.0f / 60.0f);
+            path[r].push_back(cam->transform().position() + glm::vec3(cam->transform().rotation() * glm::vec3(0, 0, 1)));
+        }
+        EXPECT_FALSE(shake->Shaking) << "run " << r;
+        EXPECT_TRUE(follow->enabled()) << "run " << r;
+        if (runs[r].ask) after[r] = static_cast<std::uint32_t>(Random::get().range(0, 1 << 30));
+    }
+    EXPECT_NE(path[0], path[2]) << "on, the camera shakes";
+    EXPECT_EQ(path[1], path[2]) << "off, it goes as if never asked";
+    EXPECT_EQ(after[0], after[1]);
 }
 
 TEST_F(Cameras, TimeScaleZeroDoesNotStopAShake) {

@@ -33,8 +33,11 @@
 #include "engine/physics/CharacterMover.h"
 #include "engine/render/Camera.h"
 #include "engine/render/LineRenderer.h"
+#include "engine/render/Material.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ModelLibrary.h"
+#include "engine/render/ModelRig.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureRecipe.h"
@@ -271,8 +274,34 @@ TEST_P(Arena, EverythingDrawnHasAValidMeshAndTexture) {
         GameObject* o = open.back();
         open.pop_back();
         for (std::size_t i = 0; i < o->transform().childCount(); ++i) open.push_back(&o->transform().child(i)->gameObject());
+        if (auto* rig = o->getComponent<ModelRig>()) {
+            // Every look a model rig can wear reads, and its parts are whole meshes in real materials.
+            SCOPED_TRACE(o->path());
+            ++drawn;
+            ASSERT_FALSE(rig->models.empty());
+            for (const std::string& name : rig->models) {
+                std::string error;
+                const Model* model = ModelLibrary::of(e).find(name, error);
+                ASSERT_NE(model, nullptr) << error;
+                for (const Model::Part& part : model->parts) {
+                    if (!part.meshOf.empty()) {
+                        const Transform* lender = o->transform().find(part.meshOf);
+                        ASSERT_NE(lender, nullptr) << name << " part " << part.name << " borrows from " << part.meshOf;
+                        EXPECT_NE(lender->gameObject().getComponent<MeshFilter>(), nullptr) << part.meshOf;
+                        continue;
+                    }
+                    ASSERT_NE(part.mesh, nullptr) << part.name;
+                    EXPECT_TRUE(part.mesh->validate(error)) << error;
+                    ASSERT_NE(part.material, nullptr) << part.name;
+                    if (const Texture* t = part.material->mainTexture) {
+                        std::vector<std::uint8_t> rgba;
+                        EXPECT_TRUE(TextureRecipe::generate(t->recipe, t->width, t->height, rgba, error)) << error;
+                    }
+                }
+            }
+        }
         auto* renderer = o->getComponent<MeshRenderer>();
-        if (!renderer) continue;
+        if (!renderer || !renderer->enabled()) continue;
         SCOPED_TRACE(o->path());
         ++drawn;
         auto* filter = o->getComponent<MeshFilter>();
@@ -335,7 +364,7 @@ TEST_P(Arena, ZombiePoolHoldsIdleZombiesNearTheEdgesFarFromTheStart) {
         EXPECT_NE(z.getComponent<BoxCollider>(), nullptr);
         EXPECT_NE(z.getComponent<AudioSource>(), nullptr);
         ASSERT_GE(z.transform().childCount(), 2u);
-        EXPECT_NE(z.transform().child(1)->gameObject().getComponent<MeshRenderer>(), nullptr);
+        EXPECT_NE(z.transform().child(1)->gameObject().getComponent<ModelRig>(), nullptr) << "its body is a model";
         ASSERT_EQ(ai->characterMaterial.size(), 2u);
         EXPECT_EQ(ai->characterMaterial[0], spawner->EasyZombieMaterial);
         EXPECT_EQ(ai->characterMaterial[1], spawner->HardZombieMaterial);
@@ -478,6 +507,79 @@ TEST_F(Level1, ABarrierPlacedAgainAfterItCollapsedGrowsItsModelBack) {
         run(1.1f);
         ASSERT_FALSE(barrier.activeSelf());
         EXPECT_EQ(model.localScale(), glm::vec3(0.0f));
+    }
+}
+
+TEST_F(Level1, ZombiesWearTheirLooksAndTheBeastsTheLastWhileThePlayerWearsTheCostumeWithARing) {
+    auto run = [&](float seconds) {
+        for (int i = 0; i < static_cast<int>(std::lround(seconds / kFrame)); ++i) e.frame(kFrame);
+    };
+    run(4.0f);
+    GameObject& pool = root("ZombiePool");
+    std::vector<int> ordinary;
+    int active = 0;
+    for (std::size_t i = 0; i < pool.transform().childCount(); ++i) {
+        GameObject& z = pool.transform().child(i)->gameObject();
+        if (!z.activeSelf()) continue;
+        ++active;
+        auto* rig = z.transform().child(1)->gameObject().getComponent<ModelRig>();
+        ASSERT_NE(rig, nullptr) << z.path();
+        const int last = static_cast<int>(rig->models.size()) - 1;
+        ASSERT_GE(last, 3) << "three ordinary looks and the beast";
+        if (z.getComponent<enemyAi>()->Horns->activeSelf()) {
+            EXPECT_EQ(rig->look, last) << z.path() << " is a beast";
+        } else {
+            ASSERT_GE(rig->look, 0);
+            EXPECT_LT(rig->look, last) << z.path() << " is no beast";
+            if (std::find(ordinary.begin(), ordinary.end(), rig->look) == ordinary.end()) ordinary.push_back(rig->look);
+        }
+    }
+    ASSERT_GE(active, 6);
+    EXPECT_EQ(ordinary.size(), 3u) << "a wave mixes every ordinary look";
+
+    // The player's body wears the shared costume material; its ring is in a colour no zombie look uses.
+    auto* body = resolvePath("Character/Body")->getComponent<ModelRig>();
+    ASSERT_NE(body, nullptr);
+    std::string error;
+    const Model* player = ModelLibrary::of(e).find(body->models.at(0), error);
+    ASSERT_NE(player, nullptr) << error;
+    const Material* ring = nullptr;
+    bool costume = false;
+    for (const Model::Part& part : player->parts) {
+        if (part.grounded) ring = part.material;
+        costume = costume || (part.material && part.material->name() == "Character");
+    }
+    EXPECT_TRUE(costume);
+    ASSERT_NE(ring, nullptr);
+    auto* zombieRig = pool.transform().child(0)->gameObject().transform().child(1)->gameObject().getComponent<ModelRig>();
+    for (const std::string& look : zombieRig->models) {
+        const Model* m = ModelLibrary::of(e).find(look, error);
+        ASSERT_NE(m, nullptr) << error;
+        for (const Model::Part& part : m->parts) {
+            ASSERT_NE(part.material, nullptr);
+            EXPECT_GT(glm::distance(glm::vec3(part.material->color), glm::vec3(ring->color)), 0.3f)
+                << look << " part " << part.name << " comes near the ring's colour";
+        }
+    }
+}
+
+TEST_F(Level1, ACorpseIsUnderTheFloorBeforeItsZombieReturnsToThePool) {
+    // The pool takes a zombie back 5 s after its death; its body must have fallen and sunk by then.
+    GameObject& pool = root("ZombiePool");
+    auto* rig = pool.transform().child(0)->gameObject().transform().child(1)->gameObject().getComponent<ModelRig>();
+    ASSERT_NE(rig, nullptr);
+    EXPECT_GT(rig->sinkAfter, 1.6f) << "it lies still once the fall is over";
+    EXPECT_LT(rig->sinkAfter + rig->sinkSeconds, 5.0f - 0.3f);
+    for (const std::string& look : rig->models) {
+        std::string error;
+        const Model* m = ModelLibrary::of(e).find(look, error);
+        ASSERT_NE(m, nullptr) << error;
+        // Lying down, no part of a body reaches higher than its longest part; that is what must go under.
+        float longest = 0.0f;
+        for (const Model::Part& part : m->parts) {
+            if (part.mesh) longest = std::max(longest, glm::length(part.mesh->bounds().size()));
+        }
+        EXPECT_GT(rig->sinkDepth, longest * 0.8f) << look;
     }
 }
 

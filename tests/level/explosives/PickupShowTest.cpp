@@ -77,4 +77,19 @@ TEST_F(PickupShowTest, ItBobsAroundWhereItLiesAndBlinksOnlyInItsLastSeconds) {
     EXPECT_TRUE(visibleAt(2.5f));
 }
 
+TEST_F(PickupShowTest, ItGlowsInItsOwnColourAndPulses) {
+    show->glowColor = glm::vec3(0.5f, 0.4f, 0.0f);
+    float low = 1e9f, high = 0.0f;
+    for (float t = 0.1f; t < 2.0f; t += kFrame) {
+        visibleAt(t);
+        EXPECT_EQ(body->emission, arm_->emission) << "the whole model glows";
+        EXPECT_GT(body->emission.r, 0.0f);
+        EXPECT_FLOAT_EQ(body->emission.b, 0.0f) << "in its own colour";
+        low = std::min(low, body->emission.r);
+        high = std::max(high, body->emission.r);
+    }
+    EXPECT_GT(high - low, 0.2f) << "it pulses";
+    EXPECT_LE(high, 0.5f + 1e-4f);
+}
+
 }  // namespace

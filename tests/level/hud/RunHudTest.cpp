@@ -3,6 +3,7 @@
 
 #include "HudScene.h"
 #include "frontend/_GLOBAL.h"
+#include "services/PlayerSettings.h"
 #include "services/PreferenceKeys.h"
 
 namespace {
@@ -105,6 +106,23 @@ TEST_F(RunHudTest, TheRedEdgeComesUpAsTheDamageLevelPassesItsThresholdAndGoesWit
     player->dealDamage(-0.3f);   // a health pickup
     frame();
     EXPECT_EQ(edgeImage->color.a, 0.0f);
+}
+
+TEST_F(RunHudTest, WithFlashesOffTheRedEdgeHoldsStillAtItsLevel) {
+    services::PlayerSettings settings;
+    settings.flashes = false;
+    settings.save();
+    ASSERT_TRUE(e.scenes().loadScene("Level1").ok());
+    frame();
+    player->dealDamage(vignette->threshold - player->Health + 0.29f);
+    float least = 1.0f, most = 0.0f;
+    for (int i = 0; i < 60; ++i) {
+        frame();
+        least = std::min(least, edgeImage->color.a);
+        most = std::max(most, edgeImage->color.a);
+    }
+    EXPECT_GT(least, 0.0f) << "shown";
+    EXPECT_FLOAT_EQ(least, most) << "and steady";
 }
 
 TEST_F(RunHudTest, AStartedLevelOnlyReadsTheStoredBalance) {
