@@ -72,6 +72,32 @@ inline std::uint64_t pairKey(std::uint32_t a, std::uint32_t b) {
     return (static_cast<std::uint64_t>(a) << 32) | b;
 }
 
+// Bullet's tree broadphase, except that a navigation agent re-filed in the tree looks for new pairs among
+// the statics and the few other things that move, never among the crowd: agents never pair with each
+// other (see kNavAgent), and searching a packed crowd for its own members costs a thousand agents more
+// than all the rest of the physics. What pairs with an agent is the same as in Bullet's own search.
+// Borrows nothing; the world owns it (PhysicsWorld_broadphase.cpp).
+class CrowdBroadphase : public btDbvtBroadphase {
+public:
+    CrowdBroadphase();
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                   int group, int mask, btDispatcher* dispatcher) override;
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax, btDispatcher* dispatcher) override;
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+    /// The proxy's filter group changed: an agent that stops being one joins the other movers.
+    void groupChanged(btBroadphaseProxy* proxy);
+
+private:
+    static bool isAgent(const btDbvtProxy* p) { return p->m_collisionFilterGroup == kNavAgent; }
+    static bool inDynamicSet(const btDbvtProxy* p) { return p->stage != STAGECOUNT; }
+    void noteMover(btDbvtProxy* p);
+    /// Every proxy of the dynamic tree that is not an agent (a few: what moved lately, the character,
+    /// bodies in flight); rebuilt after each step's collide, which files the resting ones as fixed.
+    std::vector<btDbvtProxy*> movers_;
+    bool agentFiled_ = false;   ///< An agent was re-filed since the last step's collide.
+};
+
 struct PhysicsWorld::Impl {
     struct Body;
 
@@ -128,7 +154,7 @@ struct PhysicsWorld::Impl {
 
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    CrowdBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
