@@ -18,22 +18,17 @@ void PickupShow::describe(engine::Schema<PickupShow>& s) {
         .field("bobRate", &PickupShow::bobRate).field("spinRate", &PickupShow::spinRate);
 }
 
-void PickupShow::gather(engine::GameObject& o) {
+void PickupShow::showTree(engine::GameObject& o, bool visible) {
     for (const auto& c : o.components()) {
-        if (auto* r = dynamic_cast<engine::Renderer*>(c.get())) renderers_.push_back(r);
+        if (auto* r = dynamic_cast<engine::Renderer*>(c.get())) r->setEnabled(visible);
     }
-    for (std::size_t i = 0; i < o.transform().childCount(); ++i) gather(o.transform().child(i)->gameObject());
-}
-
-void PickupShow::onLoad() {
-    renderers_.clear();
-    gather(gameObject());
+    for (std::size_t i = 0; i < o.transform().childCount(); ++i) showTree(o.transform().child(i)->gameObject(), visible);
 }
 
 void PickupShow::show(bool visible) {
     if (visible == visible_) return;
     visible_ = visible;
-    for (engine::Renderer* r : renderers_) r->setEnabled(visible);
+    showTree(gameObject(), visible);
 }
 
 void PickupShow::onEnable() {

@@ -1,17 +1,13 @@
 #pragma once
-#include <vector>
-
 #include <glm/vec3.hpp>
 
 #include "engine/core/Behaviour.h"
 
-namespace engine { class Renderer; }
-
 // How a pickup lying on the ground catches the eye, on its model (a child of the pickup): it bobs and
 // spins, and blinks through its last seconds before the pickup times out, so a player sees both that it
 // is there and that it is about to go. Only the model moves; the pickup's trigger stays where it fell.
-// Its clock restarts each time the pooled pickup comes back into play. The renderers under the model are
-// gathered on load, so play allocates nothing.
+// Its clock restarts each time the pooled pickup comes back into play. A blink walks the renderers under
+// the pickup as they are then, so nothing is gathered and play allocates nothing.
 class PickupShow : public engine::Behaviour {
     HORDE_TYPE(PickupShow)
 public:
@@ -25,15 +21,13 @@ public:
     static void describe(engine::Schema<PickupShow>& s);
 
 protected:
-    void onLoad() override;
     void onEnable() override;
     void update() override;
 
 private:
-    void gather(engine::GameObject& o);
+    static void showTree(engine::GameObject& o, bool visible);
     void show(bool visible);
 
-    std::vector<engine::Renderer*> renderers_;
     glm::vec3 rest_{0.0f};
     bool restKnown_ = false;
     bool visible_ = true;
