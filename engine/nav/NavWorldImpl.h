@@ -28,6 +28,9 @@ namespace engine {
 
 class Scene;
 
+/// Blocks of the library's allocator made ready ahead of need (NavWorld.cpp).
+void reserveLibraryBlocks(std::size_t size, std::size_t count);
+
 constexpr unsigned short kWalkable = 0x01;   ///< The one polygon flag; the filters include only it.
 constexpr double kMaxNavTiles = 16384;        ///< Most tiles a navmesh with 32-bit polygon references addresses.
 constexpr int kMaxPathPolys = 1024;          ///< Longest polygon corridor a path query returns.
@@ -278,6 +281,8 @@ struct NavWorld::Impl {
     }
 
     bool build(Engine& engine);
+    /// Blocks for the tiles' data when obstacles rebuild them, of their sizes and of the next size up.
+    void reserveTileBlocks() const;
     void placeObstacle(ObstacleRecord& r);
     void unplaceObstacle(ObstacleRecord& r);
     void updateObstacles();
