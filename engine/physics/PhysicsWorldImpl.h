@@ -47,6 +47,8 @@ inline int maskOf(int group) {
     }
 }
 
+// Room in the pair cache taken at a scene's load, per collider of the world [pairs].
+constexpr std::size_t kPairsPerCollider = 4;
 // A pair counts as touching with a contact at most this far apart [world units].
 constexpr float kTouchDistance = 0.001f;
 // Below this a mover counts as inside what it meets and is pushed out before it moves [world units].
@@ -198,6 +200,9 @@ struct PhysicsWorld::Impl {
     static glm::vec3 scaleOf(const glm::mat4& m) {
         return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
     }
+
+    /// Grows Bullet's pair cache to hold `pairs` pairs without reaching the heap.
+    void reservePairs(std::size_t pairs);
 
     /// The Bullet side of a collider or body met for the first time, out of the world's filters.
     ColliderEntry& makeEntry(Collider& c);
