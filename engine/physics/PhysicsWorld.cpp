@@ -177,6 +177,12 @@ void PhysicsWorld::sceneLoaded(Scene& scene) {
     };
     for (std::size_t i = 0; i < scene.rootCount(); ++i) prepare(*scene.root(i), prepare);
     w.reservePairs(kPairsPerCollider * w.colliders.size());
+    // A body enters Bullet's world at each switch-on and leaves at each switch-off, its broadphase proxy
+    // and tree leaves made and given back each time: blocks for every body in the world at once wait in
+    // the recycler. Bullet asks its hook for the size plus a pointer and the alignment's slack.
+    const std::size_t slack = sizeof(void*) + 16 - 1;
+    g_blocks.reserve(sizeof(btDbvtProxy) + slack, w.bodies.size() + 1);
+    g_blocks.reserve(sizeof(btDbvtNode) + slack, 2 * (w.bodies.size() + 1));
 }
 
 void PhysicsWorld::Impl::reservePairs(std::size_t pairs) {
