@@ -43,7 +43,7 @@ constexpr float kPartialReplan = 0.5f;       ///< A partial path is asked again 
 constexpr float kRetargetMin = 0.05f;        ///< A complete path's end follows a destination moved at least this far...
 constexpr float kRetargetShare = 0.01f;      ///< ...or this share of the agent's straight distance to it, if more.
 constexpr float kTurnSpeedSq = 0.01f;
-constexpr std::uint64_t kShortcutEvery = 4;   ///< Crowd steps between an agent's looks for a shortcut.        ///< Agents slower than 0.1 per second keep their heading.
+constexpr std::uint64_t kShortcutEvery = 2;   ///< Crowd steps between an agent's looks for a shortcut.        ///< Agents slower than 0.1 per second keep their heading.
 
 // Layers are stored as built: they take a few hundred kilobytes for an arena, and a tile rebuild (each
 // obstacle change) then skips a decompression.

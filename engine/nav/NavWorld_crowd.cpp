@@ -200,7 +200,7 @@ void NavWorld::Impl::frame(float dt) {
             continue;
         }
         applyParams(r, speedLimit(r));
-        // The shortcut along the path (a ray over the navmesh) is looked for at a quarter of the frames, in
+        // The shortcut along the path (a ray over the navmesh) is looked for at every other step, in
         // turn across the crowd; between two looks an agent follows the corners of its corridor as before.
         const bool look = (step + static_cast<std::uint64_t>(r.crowd)) % kShortcutEvery == 0;
         unsigned char& flags = crowd->getEditableAgent(r.crowd)->params.updateFlags;
