@@ -3,7 +3,11 @@
 #include <algorithm>
 
 #include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/core/Transform.h"
 
 namespace engine {
 
@@ -22,6 +26,23 @@ void AnimationSystem::remove(Animator& a) {
     // During a pass the slot only empties, so the walk's indexes stay valid.
     if (stepping_) *it = nullptr;
     else animators_.erase(it);
+}
+
+void AnimationSystem::sceneLoaded(Scene& scene) {
+    std::size_t found = 0;
+    const auto prepare = [&](GameObject& o, const auto& self) -> void {
+        for (const auto& comp : o.components()) {
+            auto* a = dynamic_cast<Animator*>(comp.get());
+            if (!a) continue;
+            ++found;
+            if (a->controller) a->params_.reserve(a->controller->parameters().size());
+            a->receivers_.reserve(o.components().size());
+        }
+        Transform& t = o.transform();
+        for (std::size_t i = 0; i < t.childCount(); ++i) self(t.child(i)->gameObject(), self);
+    };
+    for (std::size_t i = 0; i < scene.rootCount(); ++i) prepare(*scene.root(i), prepare);
+    animators_.reserve(animators_.size() + found);
 }
 
 void AnimationSystem::frameUpdate(float dt) {

@@ -21,6 +21,10 @@ public:
     std::size_t count() const { return count_; }   ///< Live Animators.
 
     void frameUpdate(float dt) override;
+    /// Every Animator of the scene, the inactive ones of its pools included, takes the room its controller
+    /// needs now, and the live list room for all of them: a pooled member's first animation in play then
+    /// takes nothing from the heap.
+    void sceneLoaded(Scene& scene) override;
 
 private:
     std::vector<Animator*> animators_;   ///< In the order they went live; holes are null while a pass runs.

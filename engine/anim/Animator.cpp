@@ -62,6 +62,8 @@ bool Animator::bind() {
         return false;
     }
     bound_ = controller;
+    // The events' receiver list takes its room now, not at a pooled member's first event in play.
+    receivers_.reserve(gameObject().components().size());
     params_.clear();
     for (const AnimatorParameter& p : controller->parameters()) params_.push_back({p.defaultFloat, p.defaultInt, p.defaultBool});
     enter(controller->defaultStateIndex(), nullptr);

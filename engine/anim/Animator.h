@@ -91,6 +91,8 @@ private:
     void curveWarning(const AnimationCurve& curve, const std::string& what);
     const AnimatorState* state(int i) const;
 
+    friend class AnimationSystem;   // takes the room below at scene load
+
     const AnimatorController* bound_ = nullptr;
     std::vector<Param> params_;
     int state_ = -1;

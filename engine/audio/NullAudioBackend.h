@@ -16,7 +16,10 @@ public:
     struct OneShot { std::string clip; glm::vec3 position; float volume; };
 
     /// The one-shot list takes its full room at once: a long run's first few hundred sounds do not grow it.
-    NullAudioBackend() { oneShots_.reserve(kKeptOneShots); }
+    NullAudioBackend() {
+        oneShots_.reserve(kKeptOneShots);
+        voices_.reserve(kVoiceRoom);
+    }
 
     void play(VoiceId voice, const AudioClip& clip, float volume, bool loop, glm::vec3 position) override;
     void stop(VoiceId voice) override;
@@ -32,6 +35,8 @@ public:
     /// The latest one-shots, oldest first (at most kKeptOneShots of them).
     const std::vector<OneShot>& oneShots() const { return oneShots_; }
     static constexpr std::size_t kKeptOneShots = 256;
+    /// Voices sounding at once before the list reaches the heap (a blast silencing a crowd plays many).
+    static constexpr std::size_t kVoiceRoom = 1024;
     float globalVolume() const { return globalVolume_; }
     std::size_t voicesStarted() const { return started_; }        ///< Calls of play since made.
 

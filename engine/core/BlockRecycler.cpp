@@ -85,6 +85,24 @@ void BlockRecycler::give(void* block) {
     g_free[h.sizeClass] = b;
 }
 
+void BlockRecycler::reserve(std::size_t size, std::size_t count) {
+    std::size_t bytes = 0;
+    const std::size_t c = classOf(size, bytes);
+    if (c == 0) return;
+    std::size_t waiting = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        for (FreeBlock* b = g_free[c]; b && waiting < count; b = b->next) ++waiting;
+    }
+    for (; waiting < count; ++waiting) {
+        g_heapBlocks.fetch_add(1, std::memory_order_relaxed);
+        auto* raw = static_cast<unsigned char*>(::operator new(bytes + kGrain, std::nothrow));
+        if (!raw) return;
+        *reinterpret_cast<Header*>(raw) = {kMagic, c};
+        give(raw + kGrain);
+    }
+}
+
 std::uint64_t BlockRecycler::heapBlocks() const { return g_heapBlocks.load(std::memory_order_relaxed); }
 
 }  // namespace engine

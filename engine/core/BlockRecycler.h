@@ -20,6 +20,10 @@ public:
     void* take(std::size_t size);
     /// Gives back a block of `take`; a block from elsewhere (plain malloc) is freed as such.
     void give(void* block);
+    /// Makes sure at least `count` blocks that fit `size` bytes wait in their list, taking the missing ones
+    /// from the heap now: a library that will soon need that many (a navmesh whose tiles may grow when
+    /// obstacles cut them) then finds them there. Nothing happens for sizes that are not recycled.
+    void reserve(std::size_t size, std::size_t count);
     /// Blocks taken from the heap so far, through any instance.
     std::uint64_t heapBlocks() const;
 };

@@ -1,12 +1,27 @@
 #include "engine/core/Routine.h"
 
 #include <algorithm>
+#include <new>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
 namespace engine {
+
+namespace {
+constexpr std::size_t kRoutineRoom = 64;   // routines waiting at once before the list reaches the heap
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+    if (void* p = BlockRecycler().take(size)) return p;
+    throw std::bad_alloc();
+}
+
+void Routine::promise_type::operator delete(void* frame) noexcept { BlockRecycler().give(frame); }
+
+RoutineRunner::RoutineRunner() { entries_.reserve(kRoutineRoom); }
 
 std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(Handle h) noexcept {
     promise_type& p = h.promise();

@@ -39,6 +39,11 @@ public:
         bool (*poll)(void*) = nullptr;   ///< Resume once this answers true.
         void* pollArg = nullptr;
 
+        /// Frames come from the engine's block recycler: a routine started again and again (a screen's
+        /// delayed selection, a blink) takes its frame back from the one before.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame) noexcept;
+
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
@@ -109,6 +114,7 @@ ReplyAwaiter<T> reply(std::future<T>& f) { return {f}; }
 /// The engine's running routines.
 class RoutineRunner {
 public:
+    RoutineRunner();
     ~RoutineRunner();
     /// Runs `r` up to its first wait and keeps it while it waits; false when it was refused (an invalid
     /// routine, or an owner whose object is inactive).

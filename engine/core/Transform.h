@@ -65,6 +65,9 @@ public:
     bool isChildOf(const Transform& ancestor) const;
 
     std::size_t childCount() const { return children_.size(); }
+    /// Room for `n` children, so that objects moved under this one later (a marker that visits buttons)
+    /// take nothing from the heap.
+    void reserveChildren(std::size_t n) { children_.reserve(n); }
     Transform* child(std::size_t i) const;
     /// A descendant by slash-separated names ("Arm/Hand"); each step takes the first child so named.
     Transform* find(std::string_view path) const;

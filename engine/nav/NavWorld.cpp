@@ -26,15 +26,28 @@ std::atomic<std::uint64_t> g_libraryAllocations{0};
 // The library's blocks come from the engine's recycler (over the program's operator new): a tile rebuilt
 // for each obstacle change takes the block its previous data gave back.
 BlockRecycler g_blocks;
+constexpr std::size_t kRoundFrom = 128;   ///< Larger requests are rounded up to a power of two [bytes].
+
+// A tile rebuilt after a cut is a few bytes longer or shorter each time; rounded up to a power of two, its
+// data goes on landing in a class that already has blocks waiting (see reserveTileBlocks), rather than in
+// a new one of the recycler's fine small classes.
+std::size_t roundedUp(std::size_t size) {
+    if (size <= kRoundFrom) return size;
+    std::size_t c = 2 * kRoundFrom;
+    while (c < size) c <<= 1;
+    return c;
+}
 
 void* countedAlloc(size_t size, dtAllocHint) {
     g_libraryAllocations.fetch_add(1, std::memory_order_relaxed);
-    return g_blocks.take(size);
+    return g_blocks.take(roundedUp(size));
 }
 
 void countedFree(void* p) { g_blocks.give(p); }
 
 }  // namespace
+
+void reserveLibraryBlocks(std::size_t size, std::size_t count) { g_blocks.reserve(size, count); }
 
 NavWorld::NavWorld() : impl_(std::make_unique<Impl>(settings_)) {
     static std::once_flag counting;

@@ -28,6 +28,9 @@ namespace engine {
 
 class Scene;
 
+/// Blocks of the library's allocator made ready ahead of need (NavWorld.cpp).
+void reserveLibraryBlocks(std::size_t size, std::size_t count);
+
 constexpr unsigned short kWalkable = 0x01;   ///< The one polygon flag; the filters include only it.
 constexpr double kMaxNavTiles = 16384;        ///< Most tiles a navmesh with 32-bit polygon references addresses.
 constexpr int kMaxPathPolys = 1024;          ///< Longest polygon corridor a path query returns.
@@ -39,7 +42,8 @@ constexpr float kSlideTolerance = 0.05f;     ///< Sliding must end this close to
 constexpr float kPartialReplan = 0.5f;       ///< A partial path is asked again once its destination moved this far.
 constexpr float kRetargetMin = 0.05f;        ///< A complete path's end follows a destination moved at least this far...
 constexpr float kRetargetShare = 0.01f;      ///< ...or this share of the agent's straight distance to it, if more.
-constexpr float kTurnSpeedSq = 0.01f;        ///< Agents slower than 0.1 per second keep their heading.
+constexpr float kTurnSpeedSq = 0.01f;
+constexpr std::uint64_t kShortcutEvery = 2;   ///< Crowd steps between an agent's looks for a shortcut.        ///< Agents slower than 0.1 per second keep their heading.
 
 // Layers are stored as built: they take a few hundred kilobytes for an arena, and a tile rebuild (each
 // obstacle change) then skips a decompression.
@@ -277,6 +281,8 @@ struct NavWorld::Impl {
     }
 
     bool build(Engine& engine);
+    /// Blocks for the tiles' data when obstacles rebuild them, of their sizes and of the next size up.
+    void reserveTileBlocks() const;
     void placeObstacle(ObstacleRecord& r);
     void unplaceObstacle(ObstacleRecord& r);
     void updateObstacles();

@@ -249,9 +249,30 @@ bool NavWorld::Impl::build(Engine& engine) {
         }
     }
     workOff();
+    reserveTileBlocks();
 
     for (AgentRecord& r : agents) joinCrowd(r);
     return true;
+}
+
+void NavWorld::Impl::reserveTileBlocks() const {
+    // A rebuilt tile's data is made before the old data goes, and a tile that an obstacle cuts can grow
+    // past its size class: for each class the tiles use, blocks for all of them and one in transit, in it
+    // and in the class above. Sizes are counted by their power of two, as the allocator hook rounds them.
+    constexpr int kBits = 64;
+    std::size_t perClass[kBits] = {};
+    const dtNavMesh* m = mesh;
+    for (int i = 0; i < m->getMaxTiles(); ++i) {
+        const dtMeshTile* t = m->getTile(i);
+        if (!t || !t->header || t->dataSize <= 0) continue;
+        int bit = 0;
+        while ((std::size_t(1) << bit) < static_cast<std::size_t>(t->dataSize) && bit < kBits - 2) ++bit;
+        ++perClass[bit];
+        ++perClass[bit + 1];
+    }
+    for (int bit = 0; bit < kBits; ++bit) {
+        if (perClass[bit] != 0) reserveLibraryBlocks(std::size_t(1) << bit, perClass[bit] + 1);
+    }
 }
 
 }  // namespace engine

@@ -200,6 +200,11 @@ void NavWorld::Impl::frame(float dt) {
             continue;
         }
         applyParams(r, speedLimit(r));
+        // The shortcut along the path (a ray over the navmesh) is looked for at every other step, in
+        // turn across the crowd; between two looks an agent follows the corners of its corridor as before.
+        const bool look = (step + static_cast<std::uint64_t>(r.crowd)) % kShortcutEvery == 0;
+        unsigned char& flags = crowd->getEditableAgent(r.crowd)->params.updateFlags;
+        flags = static_cast<unsigned char>(look ? (flags | DT_CROWD_OPTIMIZE_VIS) : (flags & ~DT_CROWD_OPTIMIZE_VIS));
     }
 
     if (dt <= 0.0f) return;

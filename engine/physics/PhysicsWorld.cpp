@@ -177,6 +177,36 @@ void PhysicsWorld::sceneLoaded(Scene& scene) {
         for (std::size_t i = 0; i < t.childCount(); ++i) self(t.child(i)->gameObject(), self);
     };
     for (std::size_t i = 0; i < scene.rootCount(); ++i) prepare(*scene.root(i), prepare);
+    w.reservePairs(kPairsPerCollider * w.colliders.size());
+    // A body enters Bullet's world at each switch-on and leaves at each switch-off, its broadphase proxy
+    // and tree leaves made and given back each time: blocks for every body in the world at once wait in
+    // the recycler. Bullet asks its hook for the size plus a pointer and the alignment's slack.
+    const std::size_t slack = sizeof(void*) + 16 - 1;
+    g_blocks.reserve(sizeof(btDbvtProxy) + slack, w.bodies.size() + 1);
+    g_blocks.reserve(sizeof(btDbvtNode) + slack, 2 * (w.bodies.size() + 1));
+}
+
+void PhysicsWorld::Impl::reservePairs(std::size_t pairs) {
+    // Bullet's pair cache has no way to take room ahead; it grows its arrays and hash table as pairs come.
+    // Pairs of stand-in proxies, made and dropped at once, grow it now, in the scene's load, to what the
+    // scene's colliders may touch at once in play.
+    btOverlappingPairCache* cache = broadphase.getOverlappingPairCache();
+    if (static_cast<std::size_t>(cache->getOverlappingPairArray().capacity()) >= pairs) return;
+    std::size_t n = 2;
+    while (n * (n - 1) / 2 < pairs) ++n;
+    btCollisionObject standIn;   // not a collider: the pair filter lets it pair
+    std::vector<btBroadphaseProxy> proxies(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        proxies[i] = btBroadphaseProxy(btVector3(0, 0, 0), btVector3(0, 0, 0), &standIn, 1, 1);
+        proxies[i].m_uniqueId = -1 - static_cast<int>(i);
+    }
+    std::size_t made = 0;
+    for (std::size_t i = 0; i < n && made < pairs; ++i) {
+        for (std::size_t j = i + 1; j < n && made < pairs; ++j, ++made) cache->addOverlappingPair(&proxies[i], &proxies[j]);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = i + 1; j < n; ++j) cache->removeOverlappingPair(&proxies[i], &proxies[j], &dispatcher);
+    }
 }
 
 PhysicsWorld::Impl::Body& PhysicsWorld::Impl::makeBody(Rigidbody& rb) {

@@ -47,6 +47,8 @@ inline int maskOf(int group) {
     }
 }
 
+// Room in the pair cache taken at a scene's load, per collider of the world [pairs].
+constexpr std::size_t kPairsPerCollider = 4;
 // A pair counts as touching with a contact at most this far apart [world units].
 constexpr float kTouchDistance = 0.001f;
 // Below this a mover counts as inside what it meets and is pushed out before it moves [world units].
@@ -71,6 +73,32 @@ inline std::uint64_t pairKey(std::uint32_t a, std::uint32_t b) {
     if (a > b) std::swap(a, b);
     return (static_cast<std::uint64_t>(a) << 32) | b;
 }
+
+// Bullet's tree broadphase, except that a navigation agent re-filed in the tree looks for new pairs among
+// the statics and the few other things that move, never among the crowd: agents never pair with each
+// other (see kNavAgent), and searching a packed crowd for its own members costs a thousand agents more
+// than all the rest of the physics. What pairs with an agent is the same as in Bullet's own search.
+// Borrows nothing; the world owns it (PhysicsWorld_broadphase.cpp).
+class CrowdBroadphase : public btDbvtBroadphase {
+public:
+    CrowdBroadphase();
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                   int group, int mask, btDispatcher* dispatcher) override;
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax, btDispatcher* dispatcher) override;
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+    /// The proxy's filter group changed: an agent that stops being one joins the other movers.
+    void groupChanged(btBroadphaseProxy* proxy);
+
+private:
+    static bool isAgent(const btDbvtProxy* p) { return p->m_collisionFilterGroup == kNavAgent; }
+    static bool inDynamicSet(const btDbvtProxy* p) { return p->stage != STAGECOUNT; }
+    void noteMover(btDbvtProxy* p);
+    /// Every proxy of the dynamic tree that is not an agent (a few: what moved lately, the character,
+    /// bodies in flight); rebuilt after each step's collide, which files the resting ones as fixed.
+    std::vector<btDbvtProxy*> movers_;
+    bool agentFiled_ = false;   ///< An agent was re-filed since the last step's collide.
+};
 
 struct PhysicsWorld::Impl {
     struct Body;
@@ -128,7 +156,7 @@ struct PhysicsWorld::Impl {
 
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    CrowdBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
@@ -172,6 +200,9 @@ struct PhysicsWorld::Impl {
     static glm::vec3 scaleOf(const glm::mat4& m) {
         return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
     }
+
+    /// Grows Bullet's pair cache to hold `pairs` pairs without reaching the heap.
+    void reservePairs(std::size_t pairs);
 
     /// The Bullet side of a collider or body met for the first time, out of the world's filters.
     ColliderEntry& makeEntry(Collider& c);

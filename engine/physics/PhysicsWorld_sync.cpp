@@ -83,6 +83,7 @@ void PhysicsWorld::Impl::applyFilter(ColliderEntry& e) {
     proxy->m_collisionFilterGroup = group;
     proxy->m_collisionFilterMask = mask;
     broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &dispatcher);
+    broadphase.groupChanged(proxy);
 }
 
 void PhysicsWorld::Impl::syncCollider(ColliderEntry& e, bool force) {

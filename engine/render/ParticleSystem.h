@@ -84,6 +84,7 @@ protected:
     void onDisable() override;
 
 private:
+    friend class RenderSystem;   // makes the pool at scene load
     void ensurePool();
     void startCycle();
 

@@ -44,6 +44,10 @@ public:
 
     void frameUpdate(float dt) override;
     void render() override;
+    /// Every particle system of the scene, the inactive ones of its pools included, takes its particle
+    /// room now, and the lists take room for everything the scene may switch on: a member's first time in
+    /// play then takes nothing from the heap.
+    void sceneLoaded(Scene& scene) override;
 
 private:
     friend class Camera;

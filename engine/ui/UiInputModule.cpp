@@ -22,6 +22,10 @@
 namespace engine {
 
 namespace {
+constexpr std::size_t kPointerRoom = 8;   // pointers held at once without the heap
+}  // namespace
+
+namespace {
 
 glm::vec2 unitOf(UiInputModule::MoveDirection d) {
     switch (d) {
@@ -300,9 +304,21 @@ void UiInputModule::pointerUp(int pointerId, glm::vec2 canvasPos) {
 }
 
 void UiInputModule::runPendingClicks() {
-    // Taken out first: a click may release or press pointers of its own (a screen that opens).
-    std::vector<std::pair<Ref<Selectable>, Pending>> clicks;
+    // Taken out first: a click may release or press pointers of its own (a screen that opens). The list
+    // taken out keeps its room for the next results; a run from inside a click gets a list of its own.
+    std::vector<std::pair<Ref<Selectable>, Pending>> nested;
+    std::vector<std::pair<Ref<Selectable>, Pending>>& clicks = running_ ? nested : runningClicks_;
+    struct Running {
+        bool& flag;
+        bool was;
+        explicit Running(bool& f) : flag(f), was(f) { flag = true; }
+        ~Running() { flag = was; }
+    } running(running_);
     clicks.swap(pendingClicks_);
+    struct Cleared {
+        std::vector<std::pair<Ref<Selectable>, Pending>>& list;
+        ~Cleared() { list.clear(); }
+    } cleared{clicks};
     for (const auto& [pending, what] : clicks) {
         Selectable* control = pending;
         if (!live(control)) continue;
@@ -312,6 +328,13 @@ void UiInputModule::runPendingClicks() {
         if (button) button->click();
         else if (auto* field = dynamic_cast<InputField*>(control)) field->activate();
     }
+}
+
+void UiInputModule::onLoad() {
+    // Room for a few pointers and their results, so the first touches of a level take nothing from the heap.
+    holds_.reserve(kPointerRoom);
+    pendingClicks_.reserve(2 * kPointerRoom);
+    runningClicks_.reserve(2 * kPointerRoom);
 }
 
 void UiInputModule::onDisable() {

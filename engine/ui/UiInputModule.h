@@ -71,6 +71,7 @@ public:
 
 protected:
     void update() override;
+    void onLoad() override;
     void onDisable() override;
 
 private:
@@ -97,6 +98,9 @@ private:
     enum class Pending { Press, Release, Click };
     /// Pointer results to run in the next update, in order; a control destroyed meanwhile reads null.
     std::vector<std::pair<Ref<Selectable>, Pending>> pendingClicks_;
+    /// The results being run; swapped with `pendingClicks_`, so both keep their room frame after frame.
+    std::vector<std::pair<Ref<Selectable>, Pending>> runningClicks_;
+    bool running_ = false;   ///< A click's operation is running (and may run the pending ones itself).
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "level/explosives/Explosion.h"
 
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,9 +23,21 @@ namespace {
 constexpr float kReturnDelay = 1.5f;           // [s of game time]
 constexpr float kCharacterDamage = 0.4f;       // share of the character's damage level per collider
 constexpr float kPoolAhead = 2.0f;             // [world units] a pooled blast lies this far ahead
-// Room taken at a blast's first use for what it finds (the floor, a crowd, a row of barrels), so a list
-// that grows one collider at a time does not touch the heap again at each new biggest crowd.
+// Room taken by each list for what a blast finds (the floor, a crowd, a row of barrels), so a list that
+// grows one collider at a time does not touch the heap again at each new biggest crowd.
 constexpr std::size_t kFoundReserve = 64;
+
+// The lists of what blasts find, one per depth of a chain (a barrel's blast sets off the next inside its
+// own loop), shared by every explosion: a member's first blast, a copy's included, finds its list made
+// by the blasts before it. A deque keeps the outer lists in place while an inner blast adds a depth.
+struct FoundLists {
+    std::deque<std::vector<engine::Collider*>> lists;
+    std::size_t depth = 0;
+};
+FoundLists& foundLists() {
+    static FoundLists f;
+    return f;
+}
 
 template <class B>
 B* victim(const Explosion& blast, engine::GameObject& o, const char* type) {
@@ -55,12 +68,17 @@ void Explosion::onEnable() {
 }
 
 void Explosion::AreaDamageEnemies() {
-    // One list per blast: a barrel in it sets off a blast of its own before this loop goes on. The list is
-    // taken out of the member for the loop, so even a blast called again from inside its own loop walks a
-    // list nothing else changes; handing it back keeps its storage for the next blast.
-    std::vector<engine::Collider*> found = std::move(found_);
+    // One list per blast in a chain: a barrel in it sets off a blast of its own before this loop goes on,
+    // which walks the list of the next depth, so the list walked here is one nothing else changes.
+    FoundLists& lists = foundLists();
+    if (lists.depth == lists.lists.size()) lists.lists.emplace_back().reserve(kFoundReserve);
+    std::vector<engine::Collider*>& found = lists.lists[lists.depth];
+    struct Depth {
+        std::size_t& d;
+        explicit Depth(std::size_t& v) : d(v) { ++d; }
+        ~Depth() { --d; }
+    } depth(lists.depth);
     found.clear();
-    found.reserve(kFoundReserve);
     if (Range > 0.0f) engine::Physics::overlapSphere(transform().position(), Range, found);
     for (engine::Collider* c : found) {
         // Something an inner blast of the chain already put out (a barrel gone, a zombie dead) was
@@ -80,7 +98,6 @@ void Explosion::AreaDamageEnemies() {
         }
     }
     found.clear();
-    found_ = std::move(found);
     invoke(&Explosion::DeactivateMe, kReturnDelay);
 }
 

@@ -1,5 +1,4 @@
 #pragma once
-#include <vector>
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
@@ -37,9 +36,4 @@ public:
 protected:
     void onStart() override;
     void onEnable() override;
-
-private:
-    /// Storage of the blast's overlap list, kept between blasts so a pooled explosion does not touch the
-    /// heap; empty between blasts.
-    std::vector<engine::Collider*> found_;
 };

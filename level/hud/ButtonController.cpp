@@ -60,6 +60,11 @@ void ButtonController::onLoad() {
         engine::malformedLevel(*this, "GunButtons[0] is missing or carries no Button");
     }
     currentSelectedWeapon = 0;
+    // The held-weapon mark moves under each button in turn: every button has room for it from the start.
+    for (engine::GameObject* b : GunButtons) {
+        if (b) b->transform().reserveChildren(b->transform().childCount() + 1);
+    }
+    if (GranadeButtons) GranadeButtons->transform().reserveChildren(GranadeButtons->transform().childCount() + 1);
     // Room for a burst of messages up front: a queued message moves in, so play allocates nothing here.
     upgradeQueue_.reserve(8);
 }

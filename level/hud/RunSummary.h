@@ -14,5 +14,6 @@ public:
     static void describe(engine::Schema<RunSummary>& s);
 
 protected:
+    void onLoad() override;
     void onEnable() override;
 };

@@ -46,3 +46,24 @@ TEST(BlockRecycler, HugeBlocksGoBackToTheHeap) {
     heap.give(again);
     heap.give(nullptr);
 }
+
+TEST(BlockRecycler, ReservedBlocksServeThatManyRequestsAndReservingAgainAddsOnlyWhatIsMissing) {
+    BlockRecycler heap;
+    constexpr std::size_t kSize = 40000;   // the 64 KiB class, where no other test here leaves blocks
+    heap.reserve(kSize, 5);
+    std::uint64_t before = heap.heapBlocks();
+    heap.reserve(kSize, 3);
+    EXPECT_EQ(heap.heapBlocks() - before, 0u) << "five already wait";
+    std::vector<void*> taken;
+    for (int i = 0; i < 5; ++i) taken.push_back(heap.take(kSize));
+    EXPECT_EQ(heap.heapBlocks() - before, 0u) << "the five reserved blocks served the five requests";
+    taken.push_back(heap.take(kSize));
+    EXPECT_EQ(heap.heapBlocks() - before, 1u) << "the sixth reaches the heap";
+    for (void* b : taken) heap.give(b);
+    before = heap.heapBlocks();
+    heap.reserve(kSize, 8);
+    EXPECT_EQ(heap.heapBlocks() - before, 2u) << "six wait again; two more are made";
+    before = heap.heapBlocks();
+    heap.reserve(4u << 20, 2);
+    EXPECT_EQ(heap.heapBlocks() - before, 0u) << "sizes past 1 MiB are not kept, so none are made";
+}

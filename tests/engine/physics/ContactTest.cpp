@@ -232,3 +232,75 @@ TEST_F(PhysicsTest, AnAgentAddedLaterMovesOnceTheObjectIsRefreshed) {
     frames(1);
     EXPECT_EQ(mine->gameObject().getComponent<EntryCounter>()->triggers, 1);
 }
+
+enum class Rests { Character, KinematicBody, StaticJustPlaced, TriggerJustPlaced };
+
+struct RestingCase {
+    const char* name;
+    Rests target;
+    bool trigger;   // the entry each side hears is a trigger entry
+};
+
+class AgentIntoResting : public PhysicsTest, public ::testing::WithParamInterface<RestingCase> {};
+
+// An agent carried through a packed crowd into something that stands still: a character or a kinematic
+// body (both stay among the moving things of the broadphase however long they rest), or a static placed
+// by code the frame before the agent reaches it. The entry comes at the first frame they overlap; the
+// crowd the agent brushes past is never met.
+TEST_P(AgentIntoResting, MeetsWhatStandsStillAtOnceButNeverTheCrowd) {
+    const RestingCase& c = GetParam();
+    constexpr int kTouchFrame = 10;   // the walker's box reaches x = 5.5, into the target's from x = 5.3
+    const bool placed = c.target == Rests::StaticJustPlaced || c.target == Rests::TriggerJustPlaced;
+    BoxCollider* walker = nullptr;
+    Component* target = nullptr;
+    std::vector<BoxCollider*> crowd;
+    load([&](Scene& s) {
+        walker = &box(s, "Walker", {0, 0, 0}, glm::vec3(1));
+        walker->gameObject().addComponent<NavMeshAgent>();
+        walker->gameObject().addComponent<EntryCounter>();
+        // Standing agents on both sides of the way, their boxes overlapping the walker's as it passes.
+        for (int i = 0; i < 16; ++i) {
+            const glm::vec3 at(0.5f * static_cast<float>(i % 8), 0, i < 8 ? 0.9f : -0.9f);
+            crowd.push_back(&box(s, "Crowd" + std::to_string(i), at, glm::vec3(1)));
+            crowd.back()->gameObject().addComponent<NavMeshAgent>();
+            crowd.back()->gameObject().addComponent<EntryCounter>();
+        }
+        GameObject* t = object(s, "Target", {5.8f, 0, placed ? 100.0f : 0.0f});
+        t->addComponent<EntryCounter>();
+        if (c.target == Rests::Character) {
+            auto& mover = t->addComponent<CharacterMover>();
+            mover.radius = 0.5f;
+            target = &mover;
+            return;
+        }
+        auto& b = t->addComponent<BoxCollider>();
+        b.size = glm::vec3(1);
+        b.isTrigger = c.target == Rests::TriggerJustPlaced;
+        if (c.target == Rests::KinematicBody) t->addComponent<Rigidbody>().isKinematic = true;
+        target = &b;
+    });
+    const EntryCounter& atWalker = *walker->gameObject().getComponent<EntryCounter>();
+    const EntryCounter& atTarget = *target->gameObject().getComponent<EntryCounter>();
+    int metAt = -1;
+    for (int i = 1; i <= 16; ++i) {
+        if (placed && i == kTouchFrame - 1) target->transform().setPosition({5.8f, 0, 0});
+        walker->transform().setPosition({0.5f * static_cast<float>(i), 0, 0});
+        frames(1);
+        if (metAt < 0 && !atWalker.others.empty()) metAt = i;
+    }
+    EXPECT_EQ(metAt, kTouchFrame);
+    EXPECT_EQ(atWalker.triggers, c.trigger ? 1 : 0);
+    EXPECT_EQ(atWalker.collisions, c.trigger ? 0 : 1);
+    EXPECT_EQ(atTarget.triggers + atTarget.collisions, 1);
+    ASSERT_EQ(atWalker.others.size(), 1u) << "the crowd around is never met";
+    EXPECT_EQ(&atWalker.others[0]->gameObject(), &target->gameObject());
+    for (BoxCollider* member : crowd) EXPECT_TRUE(member->gameObject().getComponent<EntryCounter>()->others.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resting, AgentIntoResting,
+    ::testing::Values(RestingCase{"Character", Rests::Character, false},
+                      RestingCase{"KinematicBody", Rests::KinematicBody, false},
+                      RestingCase{"StaticJustPlaced", Rests::StaticJustPlaced, false},
+                      RestingCase{"TriggerJustPlaced", Rests::TriggerJustPlaced, true}),
+    [](const ::testing::TestParamInfo<RestingCase>& i) { return std::string(i.param.name); });

@@ -4,7 +4,9 @@
 #include "engine/render/Gradient.h"
 #include "engine/render/NullRenderBackend.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -169,6 +171,40 @@ TEST_F(ParticleSystemTest, PlayAndStopAreOperationsForBindings) {
     EXPECT_TRUE(ps.isPlaying());
     stop->call(ps, {});
     EXPECT_FALSE(ps.isPlaying());
+}
+
+}  // namespace
+
+namespace {
+
+// Pooled effects are loaded switched off; the first time one comes into play (a zombie's first death, a
+// pickup's first drop) takes nothing from the heap: the scene's load made its particles' room and the
+// render lists' room for it.
+class ParticlePoolTest : public testsupport::EngineTest {};
+
+TEST_F(ParticlePoolTest, AMemberLoadedInactiveComesIntoPlayWithoutTheHeap) {
+    std::vector<GameObject*> members;
+    RenderSystem::get();   // the game's scenes always draw something
+    load([&](Scene& s) {
+        GameObject* pool = s.createObject("Pool");
+        for (int i = 0; i < 40; ++i) {
+            GameObject* m = s.createObject("InactiveBlood", &pool->transform());
+            auto& ps = m->addComponent<ParticleSystem>();
+            ps.playOnAwake = true;
+            ps.maxParticles = 200;
+            ps.burstCount = 50;
+            s.createObject("Model", &m->transform())->addComponent<MeshRenderer>();
+            m->setActive(false);
+            members.push_back(m);
+        }
+    });
+    frames(1);
+    const std::uint64_t before = testsupport::allocations();
+    for (GameObject* m : members) m->setActive(true);
+    frames(2);
+    EXPECT_EQ(testsupport::allocations() - before, 0u) << "heap allocations of the members' first turn in play";
+    ASSERT_EQ(RenderSystem::get().particleSystems().size(), members.size());
+    EXPECT_GT(RenderSystem::get().particleSystems().front()->particleCount(), 0u);
 }
 
 }  // namespace
