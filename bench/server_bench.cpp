@@ -30,6 +30,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "apps/horde-server/GameReplayVerifier.h"
 #include "level/GameContent.h"
 #include "replay/ReplayRun.h"
 #include "server/FormCodec.h"
@@ -203,25 +204,6 @@ bool record(const std::filesystem::path& folder, RecordedRun& run) {
     return !run.bytes.empty();
 }
 
-server::ReplayVerifier gameVerifier() {
-    server::ReplayVerifier v;
-    const std::filesystem::path content = gameContentRoot();
-    v.contentHash = replay::contentHash(content);
-    v.simulate = [content](std::span<const std::uint8_t> bytes) {
-        replay::SimulateOptions options;
-        options.contentRoot = content;
-        const replay::ReplayCheck c = replay::simulate(bytes, options);
-        server::ReplayVerifier::Result r;
-        r.ok = c.ok;
-        r.error = c.error;
-        r.score = c.run.score;
-        r.gameTime = c.run.gameTime;
-        r.frames = c.run.frames;
-        return r;
-    };
-    return v;
-}
-
 /// Posts the run for `players` players at once and waits for the pool of `workers` to verify them all.
 void verification(server::ServerStore& store, const RecordedRun& run, int workers, int players) {
     const server::PasswordHasher hasher(server::PasswordHasher::minimum());
@@ -231,7 +213,7 @@ void verification(server::ServerStore& store, const RecordedRun& run, int worker
     server::HordeServer::Settings settings;
     settings.verification.workers = workers;
     settings.verification.queueLimit = static_cast<std::size_t>(players);
-    server::ReplayVerifier verifier = gameVerifier();
+    server::ReplayVerifier verifier = server::gameReplayVerifier(gameContentRoot(), replay::SimulateOptions{}.maxBytes);
     const std::string content = verifier.contentHash;
 
     // One re-simulation on this thread alone first: the speed of one core with nothing else running.

@@ -6,47 +6,13 @@
 #include <optional>
 #include <thread>
 
+#include "apps/horde-server/GameReplayVerifier.h"
 #include "apps/horde-server/ServerOptions.h"
 #include "level/GameContent.h"
-#include "replay/ReplayFormat.h"
-#include "replay/ReplayRun.h"
 #include "server/HordeServer.h"
 #include "server/ServerLog.h"
 #include "server/PostgresStore.h"
 #include "server/SqliteStore.h"
-
-namespace {
-
-// The game's headless re-simulation as the server's verifier, on `content` (hashed once, here at start).
-server::ReplayVerifier gameVerifier(const std::filesystem::path& content, std::size_t maxReplayBytes) {
-    server::ReplayVerifier v;
-    v.contentHash = replay::contentHash(content);
-    v.contentOf = [](std::span<const std::uint8_t> bytes) -> std::optional<std::string> {
-        replay::ParsedReplay parsed;
-        std::string error;
-        if (!replay::parseReplay(bytes, parsed, error)) return std::nullopt;
-        return parsed.header.contentHash;
-    };
-    v.simulate = [content, maxReplayBytes](std::span<const std::uint8_t> bytes) {
-        replay::SimulateOptions options;
-        options.contentRoot = content;
-        options.maxBytes = maxReplayBytes;
-        const replay::ReplayCheck check = replay::simulate(bytes, options);
-        server::ReplayVerifier::Result r;
-        r.ok = check.ok;
-        r.error = check.error;
-        r.level = check.run.level;
-        r.score = check.run.score;
-        r.wave = check.run.wave;
-        r.kills = check.run.kills;
-        r.gameTime = check.run.gameTime;
-        r.frames = check.run.frames;
-        return r;
-    };
-    return v;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     server::ServerOptions options;
@@ -84,7 +50,7 @@ int main(int argc, char** argv) {
                                                              "the server is started with --content"}});
             server.emplace(store, accounts, options.http);
         } else {
-            server::ReplayVerifier verifier = gameVerifier(content, options.http.maxReplayBytes);
+            server::ReplayVerifier verifier = server::gameReplayVerifier(content, options.http.maxReplayBytes);
             server::logEvent("info", "verifying", {{"content", content.string()}, {"hash", verifier.contentHash}});
             server.emplace(store, accounts, std::move(verifier), options.http);
         }
