@@ -35,6 +35,9 @@ public:
             listing_->push_back(' ');
         }
     }
+    /// Whether a listing is being written: the labels are made only then, since building them (object
+    /// paths and field names, for every field of every frame) would cost more than the hash itself.
+    bool listing() const { return listing_ != nullptr; }
     void label(std::string_view what) {
         if (listing_) listing_->append("\n").append(what).append(": ");
     }
@@ -89,7 +92,8 @@ void hashElement(Hasher& h, const engine::FieldInfo& f, engine::FieldKind kind, 
 }
 
 void hashObject(Hasher& h, const engine::GameObject& o) {
-    h.label(o.path());
+    const std::string path = h.listing() ? o.path() : std::string();
+    h.label(path);
     h.text(o.name());
     h.text(o.tag());
     h.value(o.activeSelf());
@@ -101,17 +105,17 @@ void hashObject(Hasher& h, const engine::GameObject& o) {
     h.bytes(&s, sizeof s);
     for (const auto& c : o.components()) {
         const engine::TypeInfo& type = c->typeInfo();
-        h.label(o.path() + " " + type.name);
+        if (h.listing()) h.label(path + " " + type.name);
         h.text(type.name);
         h.value(c->enabled());
         // The UI's selection is what Enter and the pad's button press: state of play, though no field.
         if (const auto* es = dynamic_cast<const engine::EventSystem*>(c.get())) {
             const engine::GameObject* selected = es->currentSelected();
-            h.label(o.path() + " EventSystem selection");
+            if (h.listing()) h.label(path + " EventSystem selection");
             h.text(selected ? selected->path() : std::string());
         }
         for (const engine::FieldInfo& f : type.fields) {
-            h.label(o.path() + " " + type.name + "." + f.name);
+            if (h.listing()) h.label(path + " " + type.name + "." + f.name);
             const void* slot = f.in(*c);
             if (f.kind == engine::FieldKind::List) {
                 const std::size_t n = f.listSize(slot);
