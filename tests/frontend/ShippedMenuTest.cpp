@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "level/GameContent.h"
+#include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
@@ -21,6 +22,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ModelLibrary.h"
 #include "engine/render/ModelRig.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
@@ -261,6 +263,76 @@ TEST_F(ShippedMenu, ABoughtCostumeAndHairAreWornByThePlayerOfTheLevel) {
     EXPECT_EQ(playerHair->gameObject().getComponent<MeshFilter>()->mesh, hair);
     EXPECT_EQ(GameState::getInt("CurrentCostume"), 1);
     EXPECT_EQ(GameState::getInt("CurrentHair"), 1);
+}
+
+TEST_F(ShippedMenu, TheMenusCharacterIsThePlayersModelInTheBrowsedCostumeAndHair) {
+    GameState::setInt("CurrentCostume", 2);
+    GameState::setInt("Costume2", 0);
+    GameState::setInt("CurrentHair", 3);
+    GameState::setInt("Hair3", 0);
+    start(100);
+    GameObject* character = GameObject::find("MenuCharacter");
+    ASSERT_NE(character, nullptr);
+    ASSERT_EQ(menu->Character.get(), character);
+    Transform* body = character->transform().find("Body");
+    ASSERT_NE(body, nullptr);
+    auto* rig = body->gameObject().getComponent<ModelRig>();
+    ASSERT_NE(rig, nullptr);
+    std::string error;
+    const Model* player = ModelLibrary::of(e).find("Player", error);
+    ASSERT_NE(player, nullptr) << error;
+    EXPECT_EQ(rig->model(), player) << "the model the levels' player wears";
+    // Nothing else under the character draws: the hair is drawn by the rig, on its head.
+    std::vector<Transform*> stack{&character->transform()};
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        for (std::size_t i = 0; i < t->childCount(); ++i) stack.push_back(t->child(i));
+        const auto* mr = t->gameObject().getComponent<MeshRenderer>();
+        EXPECT_FALSE(mr && mr->enabled()) << t->gameObject().path() << " draws beside the model";
+    }
+    auto wornTexture = [&] {
+        const int torso = player->jointPart[static_cast<std::size_t>(ModelJoint::Torso)];
+        return torso < 0 ? nullptr : player->parts[static_cast<std::size_t>(torso)].material->mainTexture;
+    };
+    auto wornHair = [&]() -> Mesh* {
+        for (const Model::Part& part : player->parts) {
+            if (part.meshOf.empty()) continue;
+            Transform* lender = body->find(part.meshOf);
+            if (!lender || &lender->gameObject() != menu->Hair.get()) return nullptr;
+            return lender->gameObject().getComponent<MeshFilter>()->mesh;
+        }
+        return nullptr;
+    };
+    EXPECT_EQ(wornTexture(), menu->CharacterCostumes[2]) << "the stored costume";
+    EXPECT_EQ(wornHair(), menu->Hairs[3]) << "the stored hair, on the part the model lends it to";
+    ASSERT_NE(rig->animator(), nullptr);
+    EXPECT_EQ(rig->animator(), character->getComponent<Animator>());
+    EXPECT_EQ(rig->animator()->currentStateName(), "Idle");
+
+    // Browsing shows each item at once, locked or not; leaving the panel puts back the worn ones.
+    tap(Key::Return);                                  // Play
+    ASSERT_TRUE(reach("Character", Key::DownArrow));
+    tap(Key::Return);
+    ASSERT_EQ(selected(), "NextCostume");
+    tap(Key::Return);
+    EXPECT_EQ(wornTexture(), menu->CharacterCostumes[3]);
+    ASSERT_TRUE(reach("NextHair", Key::DownArrow));
+    tap(Key::Return);
+    EXPECT_EQ(wornHair(), menu->Hairs[4]);
+    ASSERT_TRUE(reach("Back", Key::DownArrow));
+    tap(Key::Return);
+    EXPECT_EQ(wornTexture(), menu->CharacterCostumes[2]);
+    EXPECT_EQ(wornHair(), menu->Hairs[3]);
+
+    // The character runs with the turning carousel and stands again when it stops.
+    menu->NextLevel();
+    for (int i = 0; i < 3; ++i) e.frame(kFrame);
+    EXPECT_EQ(rig->animator()->currentStateName(), "Run");
+    for (int i = 0; i < 600 && menu->rotating; ++i) e.frame(kFrame);
+    ASSERT_FALSE(menu->rotating);
+    for (int i = 0; i < 30; ++i) e.frame(kFrame);
+    EXPECT_EQ(rig->animator()->currentStateName(), "Idle");
 }
 
 TEST_F(ShippedMenu, TheSoundButtonTogglesItsIconAndTheMerchButtonOpensTheDeploymentsPage) {
