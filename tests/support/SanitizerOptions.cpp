@@ -14,5 +14,8 @@ extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
            "leak:libLLVM\n"
            "leak:libglapi\n"
            "leak:libX11\n"
-           "leak:libxcb\n";
+           "leak:libxcb\n"
+           // ICU keeps its time-zone and locale caches to the end of the process (the local clock's).
+           "leak:libicuuc\n"
+           "leak:libicui18n\n";
 }
