@@ -207,7 +207,9 @@ TEST(Replay, DrawingAFrameOnTheWayChangesNothingInTheRun) {
     const std::filesystem::path file = folder / "run.hrpl", png = folder / "frame.png";
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(run.bytes.data()),
                                                 static_cast<std::streamsize>(run.bytes.size()));
-    const std::string command = "XDG_DATA_HOME='" + folder.path().string() + "' '" HORDE_SIM_BINARY "' replay '" +
+    // The child draws through Mesa, whose memory stays to the end of the process: a sanitized build's
+    // leak check of it would only report the driver's.
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 XDG_DATA_HOME='" + folder.path().string() + "' '" HORDE_SIM_BINARY "' replay '" +
                                 file.string() + "' --render-at 30 --out '" + png.string() + "' --size 320x180 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
