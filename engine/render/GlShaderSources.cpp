@@ -55,25 +55,44 @@ uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 uniform float uNormalOffset;
 uniform mat4 uView;
+uniform vec3 uMeshMin;
+uniform vec3 uMeshSize;
+uniform vec2 uRepeat;
+uniform int uBoxMap;
 out float vDepth;
 out vec3 vWorld;
 out vec3 vNormal;
-out vec2 vUv;
-out vec3 vLocal;
+out vec3 vTexel;   // box mapped: where in the mesh's bounds (see below); else the mesh's uv
 out vec3 vLocalNormal;
-out vec4 vLightPos;
-flat out vec3 vScale;   // one value a mesh: the repeats per face must not vary across it
+out vec3 vShadow;  // where in the shadow map, and the depth to compare
+// The box mapping's repeats along x, y, z for the texture's width (A) and height (B): one value a mesh,
+// so they must not vary across it, and worked out here once a corner rather than at every pixel.
+flat out vec3 vRepeatA;
+flat out vec3 vRepeatB;
 void main() {
     mat4 model = uInstanced == 1 ? aModel : uModel;
     vec4 world = model * vec4(aPos, 1.0);
     vWorld = world.xyz;
-    vNormal = normalize((uInstanced == 1 ? transpose(inverse(mat3(model))) : uNormalMat) * aNormal);
-    vScale = uInstanced == 1 ? aScale : uScale;
-    vUv = aUv;
-    vLocal = aPos;
+    mat3 normalMat = uNormalMat;
+    if (uInstanced == 1) {
+        // The inverse transpose up to a factor: the cofactors, times the determinant for its sign (a
+        // mirroring copy), with no division; the normalising takes the length out.
+        mat3 m = mat3(model);
+        vec3 c0 = cross(m[1], m[2]);
+        normalMat = mat3(c0, cross(m[2], m[0]), cross(m[0], m[1])) * dot(m[0], c0);
+    }
+    vNormal = normalize(normalMat * aNormal);
+    vec3 ext = uMeshSize * (uInstanced == 1 ? aScale : uScale);
+    vRepeatA = max(vec3(1.0), floor(ext / max(uRepeat.x, 1e-3) + 0.5));
+    vRepeatB = max(vec3(1.0), floor(ext / max(uRepeat.y, 1e-3) + 0.5));
+    // Box mapped: where the vertex lies in the mesh's bounds, 0 to 1 a side, affine in the position, so
+    // it interpolates exactly.
+    vTexel = uBoxMap == 1 ? (aPos - uMeshMin) / max(uMeshSize, vec3(1e-5)) : vec3(aUv, 0.0);
     vLocalNormal = aNormal;
-    // Looking the shadow up a little off the surface keeps lit faces from shadowing themselves.
-    vLightPos = uLightViewProj * vec4(world.xyz + vNormal * uNormalOffset, 1.0);
+    // Looking the shadow up a little off the surface keeps lit faces from shadowing themselves. The
+    // light's projection is orthographic (GlShadowPass::fit), w stays 1: the map's coordinates are affine
+    // in the position and interpolate exactly, with no division at every pixel.
+    vShadow = (uLightViewProj * vec4(world.xyz + vNormal * uNormalOffset, 1.0)).xyz * 0.5 + 0.5;
     // Eye depth is affine in the position, so it interpolates exactly; fog needs no distance per pixel.
     vDepth = -(uView * world).z;
     gl_Position = uViewProj * world;
@@ -83,20 +102,17 @@ void main() {
 const char* const kStandardFs = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
-in vec2 vUv;
-in vec3 vLocal;
+in vec3 vTexel;
 in vec3 vLocalNormal;
-in vec4 vLightPos;
-flat in vec3 vScale;
+in vec3 vShadow;
+flat in vec3 vRepeatA;
+flat in vec3 vRepeatB;
 in float vDepth;
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadowMap;
 uniform vec4 uColor;
 uniform int uLit;
 uniform int uBoxMap;
-uniform vec3 uMeshMin;
-uniform vec3 uMeshSize;
-uniform vec2 uRepeat;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uSky;
@@ -114,21 +130,19 @@ out vec4 oColor;
 #pragma fog
 
 vec2 boxUv() {
-    vec3 f = (vLocal - uMeshMin) / max(uMeshSize, vec3(1e-5));
-    vec3 ext = uMeshSize * vScale;
+    vec3 f = vTexel;
     vec3 a = abs(vLocalNormal);
     vec2 c;
-    vec2 e;
-    if (a.x >= a.y && a.x >= a.z) { c = vec2(vLocalNormal.x > 0.0 ? f.z : 1.0 - f.z, f.y); e = ext.zy; }
-    else if (a.y >= a.z) { c = vec2(f.x, vLocalNormal.y > 0.0 ? 1.0 - f.z : f.z); e = ext.xz; }
-    else { c = vec2(vLocalNormal.z > 0.0 ? 1.0 - f.x : f.x, f.y); e = ext.xy; }
-    vec2 n = max(vec2(1.0), floor(e / max(uRepeat, vec2(1e-3)) + 0.5));
+    vec2 n;
+    if (a.x >= a.y && a.x >= a.z) { c = vec2(vLocalNormal.x > 0.0 ? f.z : 1.0 - f.z, f.y); n = vec2(vRepeatA.z, vRepeatB.y); }
+    else if (a.y >= a.z) { c = vec2(f.x, vLocalNormal.y > 0.0 ? 1.0 - f.z : f.z); n = vec2(vRepeatA.x, vRepeatB.z); }
+    else { c = vec2(vLocalNormal.z > 0.0 ? 1.0 - f.x : f.x, f.y); n = vec2(vRepeatA.x, vRepeatB.y); }
     return c * n;
 }
 
 float shadowAt() {
     if (uShadows == 0) return 1.0;
-    vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
+    vec3 p = vShadow;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     // One lookup: the comparison filters 2 x 2 texels, which softens edges enough at this map size, and
     // each further tap costs about a millisecond a frame on a software rasteriser.
@@ -136,7 +150,7 @@ float shadowAt() {
 }
 
 void main() {
-    vec4 albedo = uColor * texture(uTex, uBoxMap == 1 ? boxUv() : vUv);
+    vec4 albedo = uColor * texture(uTex, uBoxMap == 1 ? boxUv() : vTexel.xy);
     vec3 color = albedo.rgb;
     if (uLit == 1) {
         vec3 n = normalize(vNormal);
