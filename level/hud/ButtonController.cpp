@@ -21,8 +21,9 @@ constexpr int kNumberKeys = 8;             // 1..8: the seven weapon buttons and
 
 constexpr std::string_view kGranade = "Granade";
 // Room kept for upgrade messages, so showing and queueing them takes nothing from the heap in play: the
-// messages that may wait at once and the characters of one (the longest row is 33).
-constexpr std::size_t kQueueRoom = 8;
+// messages that may wait at once (a blast's kills can climb the whole upgrade table, 41 rows, faster than
+// the messages show) and the characters of one (the longest row is 33).
+constexpr std::size_t kQueueRoom = 64;
 constexpr std::size_t kMessageRoom = 64;
 
 engine::Button* buttonOn(engine::GameObject* o) { return o ? o->getComponent<engine::Button>() : nullptr; }

@@ -422,6 +422,12 @@ TEST_F(ShippedHud, UpgradeMessagesFromTheGunTakeNothingFromTheHeap) {
     }
     ASSERT_EQ(text.text, "Rapid Fire, Unlocked") << "the waiting message comes on";
     EXPECT_EQ(showing, 0u) << "heap allocations of the frame that shows the waiting message";
+
+    // A blast's kills may climb the rest of the table in one frame: every message waits its turn.
+    const std::uint64_t climbBefore = testsupport::allocations();
+    for (int combo = 6; combo <= 85; ++combo) gun->weaponUpgrade(combo);
+    EXPECT_EQ(testsupport::allocations() - climbBefore, 0u) << "heap allocations of the rest of the table at once";
+    EXPECT_EQ(gun->highestComboSoFar, 85);
 }
 
 }  // namespace
