@@ -25,6 +25,7 @@ namespace {
 constexpr float kPickupLife = 20.0f;   // a dropped pickup's time on the ground [s of game time]
 constexpr float kTouch = 1.6f;         // pickup box half-size plus the capsule, with room [world units]
 constexpr std::size_t kUpgradeRoom = 128;   // [characters]; an upgrade message is a short line
+constexpr std::size_t kUpgradesPerLife = 64;   // messages a life may show; the upgrade table has fewer rows
 
 PickupKind pickupKind(const std::string& type) {
     if (type == "Ammo") return PickupKind::Ammo;
@@ -38,9 +39,20 @@ PickupKind pickupKind(const std::string& type) {
 void RunWatch::bind(const LevelBinding& level, RunReport& record) {
     // Room taken once, so watching play never grows a list or a string: every pickup of the pools, every
     // counted weapon and the pistol, an upgrade message of any usual length.
+    // The tally of pickups collected holds every type of the pools from the start (at 0), and the upgrade
+    // messages of this life have their strings ready.
     std::size_t pickupSlots = 0;
-    for (engine::GameObject* pool : level.pools[Pool::Pickups]) pickupSlots += pool->transform().childCount();
+    for (engine::GameObject* pool : level.pools[Pool::Pickups]) {
+        pickupSlots += pool->transform().childCount();
+        for (std::size_t i = 0; i < pool->transform().childCount(); ++i) {
+            if (const auto* pickup = pool->transform().child(i)->gameObject().getComponent<PickUp>())
+                record.pickups.try_emplace(pickup->pickupType, 0);
+        }
+    }
     pickups_.reserve(pickupSlots);
+    record.upgrades.reserve(record.upgrades.size() + kUpgradesPerLife);
+    spareUpgrades_.resize(kUpgradesPerLife);
+    for (std::string& room : spareUpgrades_) room.reserve(kUpgradeRoom);
     record.weaponsUsed.reserve(std::size(kCountedWeapons) + 1);
     lastUpgrade_.reserve(kUpgradeRoom);
     lastUpgrade_ = level.upgradeText->text;
@@ -77,7 +89,15 @@ void RunWatch::recordUpgrade(const LevelBinding& level, RunReport& record) {
     const std::string& text = level.upgradeText->text;
     if (text == lastUpgrade_) return;
     lastUpgrade_ = text;
-    if (!text.empty()) record.upgrades.push_back(text);
+    if (text.empty()) return;
+    if (spareUpgrades_.empty()) {
+        record.upgrades.push_back(text);
+        return;
+    }
+    std::string room = std::move(spareUpgrades_.back());
+    spareUpgrades_.pop_back();
+    room = text;
+    record.upgrades.push_back(std::move(room));
 }
 
 void RunWatch::watchPickups(const LevelBinding& level, double now, const Gains& gains, RunReport& record) {

@@ -52,6 +52,8 @@ private:
 
     std::vector<WatchedPickup> pickups_;
     std::string lastUpgrade_;
+    /// Strings with room for an upgrade message, taken by the messages of this life as they come.
+    std::vector<std::string> spareUpgrades_;
     EnumArray<Weapon, int> prevRounds_;
     float prevTimer_ = 0.0f;
     int prevCredits_ = 0;

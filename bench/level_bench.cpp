@@ -58,6 +58,21 @@ constexpr double kFrameTime = 1.0 / 60.0;
 // zombies have gone back to the pool, so every pool has met its first use.
 constexpr int kWarmUpFrames = 1200;
 
+// The allocation count of a measured stretch of frames. With HORDE_TRACE_ALLOCATIONS set, each of its
+// allocations also writes its stack to standard error (AllocationCounter.h).
+const bool kTrace = testsupport::tracingAsked();
+
+std::uint64_t countFrom() {
+    if (kTrace) testsupport::traceAllocations(true);
+    return testsupport::allocations();
+}
+
+std::uint64_t countedSince(std::uint64_t before) {
+    const std::uint64_t n = testsupport::allocations() - before;
+    if (kTrace) testsupport::traceAllocations(false);
+    return n;
+}
+
 /// A fresh level at `wave`, warmed up.
 std::unique_ptr<autopilot::Autopilot> start(int wave, std::uint32_t seed) {
     autopilot::Autopilot::Options options;
@@ -91,9 +106,9 @@ void BM_Level1(benchmark::State& state) {
     std::uint64_t allocations = 0;
     std::uint64_t restarts = 0;
     for (auto _ : state) {
-        const std::uint64_t before = testsupport::allocations();
+        const std::uint64_t before = countFrom();
         bot->step();
-        allocations += testsupport::allocations() - before;
+        allocations += countedSince(before);
         ++frames;
         if (bot->dead()) {
             state.PauseTiming();
@@ -329,12 +344,12 @@ void BM_BarrelChain(benchmark::State& state) {
         }
         state.ResumeTiming();
 
-        const std::uint64_t before = testsupport::allocations();
+        const std::uint64_t before = countFrom();
         const auto chainStart = std::chrono::steady_clock::now();
         Blaster::setOff(row.front());
         chainTime += std::chrono::steady_clock::now() - chainStart;
         bot->step();
-        allocations += testsupport::allocations() - before;
+        allocations += countedSince(before);
 
         state.PauseTiming();
         ++chains;
@@ -367,10 +382,10 @@ void BM_Level1Blasts(benchmark::State& state) {
     std::uint64_t frames = 0, allocations = 0, blasts = 0, restarts = 0;
     std::uint64_t blastsAtStart = run.script->blasts();
     for (auto _ : state) {
-        const std::uint64_t before = testsupport::allocations();
+        const std::uint64_t before = countFrom();
         run.script->beforeFrame();
         run.bot->step();
-        allocations += testsupport::allocations() - before;
+        allocations += countedSince(before);
         ++frames;
         if (run.bot->dead()) {
             state.PauseTiming();
@@ -470,9 +485,9 @@ void BM_Crowd(benchmark::State& state) {
     std::uint64_t frames = 0, allocations = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        const std::uint64_t before = testsupport::allocations();
+        const std::uint64_t before = countFrom();
         crowd->frame();
-        allocations += testsupport::allocations() - before;
+        allocations += countedSince(before);
         ++frames;
     }
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /

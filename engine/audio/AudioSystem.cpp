@@ -13,7 +13,13 @@
 
 namespace engine {
 
-AudioSystem::AudioSystem() : backend_(std::make_unique<NullAudioBackend>()) {}
+namespace {
+// Live sources before the list reaches the heap: every pooled member of a crowded level (zombies, pickups,
+// blasts) may carry one, and the list only grows.
+constexpr std::size_t kSourceRoom = 512;
+}  // namespace
+
+AudioSystem::AudioSystem() : backend_(std::make_unique<NullAudioBackend>()) { sources_.reserve(kSourceRoom); }
 
 AudioSystem::~AudioSystem() {
     // Sources outliving the system (prefab templates) must not reach back into it.

@@ -216,6 +216,7 @@ std::remove_cvref_t<A> fromValue(const Value& v) {
     else if constexpr (std::is_integral_v<D>) return static_cast<D>(v.toInt());
     else if constexpr (std::is_floating_point_v<D>) return static_cast<D>(v.toDouble());
     else if constexpr (std::is_same_v<D, std::string>) return v.toString();
+    else if constexpr (std::is_same_v<D, std::string_view>) return v.toStringView();
     else if constexpr (std::is_same_v<D, glm::vec3>) return v.toVec3();
     else if constexpr (std::is_same_v<D, GameObject*>) return v.toObject();
     else return dynamic_cast<D>(v.toRef());

@@ -12,6 +12,17 @@ Value::Value(Reflected* r) {
     else v_ = r;
 }
 
+Value Value::borrow(std::string_view s) {
+    Value v;
+    v.v_ = s;
+    return v;
+}
+
+bool Value::operator==(const Value& o) const {
+    if (kind() == ValueKind::String && o.kind() == ValueKind::String) return toStringView() == o.toStringView();
+    return v_ == o.v_;
+}
+
 bool Value::toBool() const {
     switch (kind()) {
         case ValueKind::Bool: return std::get<bool>(v_);
@@ -43,12 +54,18 @@ double Value::toDouble() const {
 
 std::string Value::toString() const {
     switch (kind()) {
-        case ValueKind::String: return std::get<std::string>(v_);
+        case ValueKind::String: return std::string(toStringView());
         case ValueKind::Bool: return std::get<bool>(v_) ? "true" : "false";
         case ValueKind::Int: return std::to_string(std::get<std::int64_t>(v_));
         case ValueKind::Float: return std::to_string(std::get<double>(v_));
         default: return {};
     }
+}
+
+std::string_view Value::toStringView() const {
+    if (v_.index() == kBorrowed) return std::get<std::string_view>(v_);
+    if (const auto* s = std::get_if<std::string>(&v_)) return *s;
+    return {};
 }
 
 glm::vec3 Value::toVec3() const { return kind() == ValueKind::Vec3 ? std::get<glm::vec3>(v_) : glm::vec3(0.0f); }

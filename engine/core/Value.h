@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include <glm/vec3.hpp>
@@ -16,6 +17,10 @@ class Reflected;
 // A value passed to or returned from a reflected operation: by bindings (a button's click with its
 // argument), animation events, scheduled calls by name, and the console. An object or component it holds
 // reads null once destroyed, like any Ref.
+//
+// Text is held as its own copy, or borrowed (`Value::borrow`): a call by name made in the middle of play
+// passes a text it already holds without a copy, and the operation reads it as a `std::string_view`. A
+// borrowed value is good only while the text it views lives: it is made for the call and dropped after.
 enum class ValueKind { None, Bool, Int, Float, String, Vec3, Object, Ref };
 
 class Value {
@@ -31,9 +36,13 @@ public:
     Value(glm::vec3 v) : v_(v) {}
     Value(GameObject* o);
     Value(Reflected* r);
+    /// A text value that views `s` without copying it; `s` must outlive the value.
+    static Value borrow(std::string_view s);
 
     ValueKind kind() const {
-        return v_.index() == kComponent ? ValueKind::Ref : static_cast<ValueKind>(v_.index());
+        if (v_.index() == kComponent) return ValueKind::Ref;
+        if (v_.index() == kBorrowed) return ValueKind::String;
+        return static_cast<ValueKind>(v_.index());
     }
     bool isNone() const { return kind() == ValueKind::None; }
 
@@ -43,17 +52,22 @@ public:
     std::int64_t toInt() const;
     double toDouble() const;
     std::string toString() const;
+    /// The text of a text value, owned or borrowed, without a copy; empty for any other kind.
+    std::string_view toStringView() const;
     glm::vec3 toVec3() const;
     GameObject* toObject() const;
     Reflected* toRef() const;
 
-    bool operator==(const Value& o) const { return v_ == o.v_; }
+    /// Texts compare by their characters, whether owned or borrowed.
+    bool operator==(const Value& o) const;
 
 private:
     /// The alternative holding a component (kind Ref, like the plain pointer an asset is held by).
     static constexpr std::size_t kComponent = 8;
+    /// The alternative holding a borrowed text (kind String).
+    static constexpr std::size_t kBorrowed = 9;
     std::variant<std::monostate, bool, std::int64_t, double, std::string, glm::vec3, Ref<GameObject>, Reflected*,
-                 Ref<Component>>
+                 Ref<Component>, std::string_view>
         v_;
 };
 

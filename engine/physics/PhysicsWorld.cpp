@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <LinearMath/btAlignedAllocator.h>
 
 #include "engine/core/BlockRecycler.h"
@@ -49,6 +50,9 @@ PhysicsWorld::Impl::Impl() {
     // re-files each member every few steps rather than at each one (each re-filing searches the tree).
     broadphase.setVelocityPrediction(1.0f);
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+    // Each island goes to the solver as it is found, rather than gathered with the next ones into a
+    // batch: the batch's lists would grow in play with the islands, and islands never share a body.
+    world.getSolverInfo().m_minimumSolverBatchSize = 1;
     colliders.reserve(256);
     bodies.reserve(32);
     touching.reserve(1024);
@@ -178,12 +182,26 @@ void PhysicsWorld::sceneLoaded(Scene& scene) {
     };
     for (std::size_t i = 0; i < scene.rootCount(); ++i) prepare(*scene.root(i), prepare);
     w.reservePairs(kPairsPerCollider * w.colliders.size());
+    w.reserveSimulation();
     // A body enters Bullet's world at each switch-on and leaves at each switch-off, its broadphase proxy
     // and tree leaves made and given back each time: blocks for every body in the world at once wait in
     // the recycler. Bullet asks its hook for the size plus a pointer and the alignment's slack.
     const std::size_t slack = sizeof(void*) + 16 - 1;
     g_blocks.reserve(sizeof(btDbvtProxy) + slack, w.bodies.size() + 1);
     g_blocks.reserve(sizeof(btDbvtNode) + slack, 2 * (w.bodies.size() + 1));
+}
+
+void PhysicsWorld::Impl::reserveSimulation() {
+    // Every collider and body in the world at once; each body touching up to kPairsPerCollider others
+    // at a full manifold's four points; each of those others a solver body of its own.
+    const int objects = static_cast<int>(colliders.size() + bodies.size());
+    const int touches = static_cast<int>(kPairsPerCollider * bodies.size());
+    constexpr int kPointsPerManifold = 4;
+    world.getCollisionObjectArray().reserve(objects);
+    // The island search sizes its list to the objects in the world at each step; it keeps its room.
+    world.getSimulationIslandManager()->getUnionFind().reset(objects);
+    dispatcher.reserveManifolds(static_cast<int>(kPairsPerCollider * colliders.size()));
+    solver.reserve(static_cast<int>(bodies.size()) + touches + 1, kPointsPerManifold * touches);
 }
 
 void PhysicsWorld::Impl::reservePairs(std::size_t pairs) {

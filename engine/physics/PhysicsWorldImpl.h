@@ -154,10 +154,27 @@ struct PhysicsWorld::Impl {
         bool trigger;
     };
 
+    // Bullet's dispatcher and solver, with a way to take the room of their working lists ahead (their
+    // lists only grow as contacts come, and keep what they grew to).
+    struct Dispatcher : btCollisionDispatcher {
+        using btCollisionDispatcher::btCollisionDispatcher;
+        void reserveManifolds(int n) { m_manifoldsPtr.reserve(n); }
+    };
+    struct Solver : btSequentialImpulseConstraintSolver {
+        /// Room for `bodies` solver bodies and `contacts` contact points, each with two friction directions.
+        void reserve(int bodies, int contacts) {
+            m_tmpSolverBodyPool.reserve(bodies);
+            m_tmpSolverContactConstraintPool.reserve(contacts);
+            m_tmpSolverContactFrictionConstraintPool.reserve(2 * contacts);
+            m_orderTmpConstraintPool.reserve(2 * contacts);
+            m_orderFrictionConstraintPool.reserve(2 * contacts);
+        }
+    };
+
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    Dispatcher dispatcher{&config};
     CrowdBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
+    Solver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
@@ -203,6 +220,9 @@ struct PhysicsWorld::Impl {
 
     /// Grows Bullet's pair cache to hold `pairs` pairs without reaching the heap.
     void reservePairs(std::size_t pairs);
+    /// Room in the world's object list, the island search, the dispatcher and the solver for every
+    /// collider and body made so far to be in play at once, each body touching a few others.
+    void reserveSimulation();
 
     /// The Bullet side of a collider or body met for the first time, out of the world's filters.
     ColliderEntry& makeEntry(Collider& c);

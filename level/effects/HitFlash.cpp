@@ -21,9 +21,9 @@ void HitFlash::describe(engine::Schema<HitFlash>& s) {
         .field("deathBloodSize", &HitFlash::deathBloodSize).field("hitSound", &HitFlash::hitSound);
 }
 
-void HitFlash::gather(engine::GameObject& o) {
-    if (auto* r = o.getComponent<engine::Renderer>()) renderers_.push_back(r);
-    for (std::size_t i = 0; i < o.transform().childCount(); ++i) gather(o.transform().child(i)->gameObject());
+void HitFlash::glowTree(engine::GameObject& o, glm::vec3 emission) {
+    if (auto* r = o.getComponent<engine::Renderer>()) r->emission = emission;
+    for (std::size_t i = 0; i < o.transform().childCount(); ++i) glowTree(o.transform().child(i)->gameObject(), emission);
 }
 
 void HitFlash::onStart() {
@@ -33,15 +33,15 @@ void HitFlash::onStart() {
 
 void HitFlash::onEnable() {
     if (!zombie_) zombie_ = getComponent<enemyAi>();
-    renderers_.clear();
-    gather(gameObject());
     glow(glm::vec3(0.0f));
     since_ = 1e9f;
     lastHealth_ = zombie_ ? zombie_->Health : 0.0f;
 }
 
 void HitFlash::glow(glm::vec3 emission) {
-    for (engine::Renderer* r : renderers_) r->emission = emission;
+    // The body's renderers as they are now: walked rather than gathered, so a pooled zombie's first life
+    // takes nothing from the heap.
+    glowTree(gameObject(), emission);
     glowing_ = emission != glm::vec3(0.0f);
 }
 

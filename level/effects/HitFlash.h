@@ -1,5 +1,4 @@
 #pragma once
-#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -21,8 +20,9 @@ class LevelEffects;
 // so the zombie's rules stay as they are: any fall of health between two frames is a hit. With flashes
 // off in the player's settings the flash is a dim red instead of a bright one.
 //
-// Gathers the renderers under its object when it is first enabled and again after each activation, so a
-// model that changes its parts between lives is still covered. Borrows them and the clip.
+// Each glow walks the renderers under its object as they are then, so a model that changes its parts
+// between lives is still covered and a pooled zombie's first life takes nothing from the heap. Borrows
+// them and the clip.
 class HitFlash : public engine::Behaviour {
     HORDE_TYPE(HitFlash)
 public:
@@ -44,13 +44,12 @@ protected:
     void lateUpdate() override;
 
 private:
-    void gather(engine::GameObject& o);
+    static void glowTree(engine::GameObject& o, glm::vec3 emission);
     void glow(glm::vec3 emission);
 
     engine::Ref<enemyAi> zombie_;
     engine::Ref<LevelEffects> effects_;
     engine::Ref<FloorDecals> decals_;
-    std::vector<engine::Renderer*> renderers_;
     float lastHealth_ = 0.0f;
     float since_ = 1e9f;
     bool glowing_ = false;

@@ -34,8 +34,16 @@ struct FoundLists {
     std::deque<std::vector<engine::Collider*>> lists;
     std::size_t depth = 0;
 };
+// Depths made at the first blast of the process, with their room: a chain's first reach to a new depth
+// in play then finds its list (a row of twenty barrels goes twenty deep).
+constexpr std::size_t kDepthsAhead = 32;
+
 FoundLists& foundLists() {
-    static FoundLists f;
+    static FoundLists f = [] {
+        FoundLists made;
+        for (std::size_t i = 0; i < kDepthsAhead; ++i) made.lists.emplace_back().reserve(kFoundReserve);
+        return made;
+    }();
     return f;
 }
 

@@ -1,5 +1,6 @@
 #include "level/hud/ButtonController.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "engine/anim/Animator.h"
@@ -19,6 +20,11 @@ constexpr float kDoubleTapWindow = 0.5f;   // [s of game time]
 constexpr int kNumberKeys = 8;             // 1..8: the seven weapon buttons and the grenade button
 
 constexpr std::string_view kGranade = "Granade";
+// Room kept for upgrade messages, so showing and queueing them takes nothing from the heap in play: the
+// messages that may wait at once (a blast's kills can climb the whole upgrade table, 41 rows, faster than
+// the messages show) and the characters of one (the longest row is 33).
+constexpr std::size_t kQueueRoom = 64;
+constexpr std::size_t kMessageRoom = 64;
 
 engine::Button* buttonOn(engine::GameObject* o) { return o ? o->getComponent<engine::Button>() : nullptr; }
 
@@ -65,8 +71,14 @@ void ButtonController::onLoad() {
         if (b) b->transform().reserveChildren(b->transform().childCount() + 1);
     }
     if (GranadeButtons) GranadeButtons->transform().reserveChildren(GranadeButtons->transform().childCount() + 1);
-    // Room for a burst of messages up front: a queued message moves in, so play allocates nothing here.
-    upgradeQueue_.reserve(8);
+    // Room for a burst of messages up front: a message is copied into room kept from here on, in the
+    // queue and on the label, so play allocates nothing here (a longer message or a longer queue still
+    // shows, growing the room).
+    upgradeQueue_.resize(std::max(upgradeQueue_.size(), kQueueRoom));
+    for (std::string& room : upgradeQueue_) room.reserve(kMessageRoom);
+    if (UpgradeText) {
+        if (auto* label = UpgradeText->getComponent<engine::Text>()) label->text.reserve(kMessageRoom);
+    }
 }
 
 gunScript* ButtonController::gun() const { return Player ? Player->getComponent<gunScript>() : nullptr; }
@@ -101,16 +113,17 @@ void ButtonController::ResetDoubleTap() {
     tappedOnceRight = false;
 }
 
-void ButtonController::UpgradeUnlocked(std::string text) {
+void ButtonController::UpgradeUnlocked(std::string_view text) {
     if (!UpgradeText) {
         engine::malformedLevel(*this, "UpgradeText is not set");
         return;
     }
-    if (upgradeShowing() || !upgradeQueue_.empty()) {
-        upgradeQueue_.push_back(std::move(text));
+    if (upgradeShowing() || upgradesWaiting_ > 0) {
+        if (upgradesWaiting_ == upgradeQueue_.size()) upgradeQueue_.emplace_back();
+        upgradeQueue_[upgradesWaiting_++].assign(text);
         return;
     }
-    showUpgrade(std::move(text));
+    showUpgrade(text);
 }
 
 bool ButtonController::upgradeShowing() const {
@@ -124,8 +137,8 @@ bool ButtonController::upgradeShowing() const {
     return animator->getBool("Upgrade") || !atRest;
 }
 
-void ButtonController::showUpgrade(std::string text) {
-    if (auto* label = UpgradeText->getComponent<engine::Text>()) label->text = std::move(text);
+void ButtonController::showUpgrade(std::string_view text) {
+    if (auto* label = UpgradeText->getComponent<engine::Text>()) label->text.assign(text);
     else engine::malformedLevel(*this, UpgradeText->path() + " (UpgradeText) carries no Text");
     if (auto* animator = UpgradeText->getComponent<engine::Animator>()) animator->setTrigger("Upgrade");
     else engine::malformedLevel(*this, UpgradeText->path() + " (UpgradeText) carries no Animator");
@@ -317,9 +330,11 @@ void ButtonController::update() {
     fireControl();
     screenWasOpen_ = screenOpen();
     markHeldWeapon();
-    if (!upgradeQueue_.empty() && UpgradeText && !upgradeShowing()) {
-        std::string next = std::move(upgradeQueue_.front());
-        upgradeQueue_.erase(upgradeQueue_.begin());
-        showUpgrade(std::move(next));
+    if (upgradesWaiting_ > 0 && UpgradeText && !upgradeShowing()) {
+        showUpgrade(upgradeQueue_.front());
+        // The shown message's room goes behind the ones still waiting, its capacity kept.
+        std::rotate(upgradeQueue_.begin(), upgradeQueue_.begin() + 1,
+                    upgradeQueue_.begin() + static_cast<std::ptrdiff_t>(upgradesWaiting_));
+        --upgradesWaiting_;
     }
 }

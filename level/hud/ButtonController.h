@@ -56,7 +56,7 @@ public:
     bool CheckIfCanWeaponSelect();
     void ResetDoubleTap();                               ///< Clears both tap flags.
     /// Shows an upgrade message on `UpgradeText` and fires its "Upgrade" trigger.
-    void UpgradeUnlocked(std::string text);
+    void UpgradeUnlocked(std::string_view text);
     /// Refreshes every weapon button and the grenade button from the gun's ammunition.
     void AmmoCountUpdate();
     void pause();                                        ///< Opens the pause screen.
@@ -89,11 +89,14 @@ private:
     void markHeldWeapon();
     /// Whether an upgrade message is on show: its trigger waits or its animation is away from rest.
     bool upgradeShowing() const;
-    void showUpgrade(std::string text);
+    void showUpgrade(std::string_view text);
 
     bool screenWasOpen_ = false;       ///< The screen was open at the end of the HUD's last frame.
     bool fireHeld_ = false;            ///< The HUD passed a fire press whose release it has not passed.
     std::string markedWeapon_;         ///< The weapon `HeldWeaponMark` stands on; empty before the first mark.
     bool marked_ = false;              ///< `markedWeapon_` has been set.
-    std::vector<std::string> upgradeQueue_;   ///< Messages waiting for the one on show, oldest first.
+    /// Messages waiting for the one on show, oldest first: its first `upgradesWaiting_` strings. The rest
+    /// is room kept for later messages, their capacity taken on load.
+    std::vector<std::string> upgradeQueue_;
+    std::size_t upgradesWaiting_ = 0;
 };

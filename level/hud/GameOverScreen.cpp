@@ -68,6 +68,9 @@ void GameOverScreen::onStart() {
 void GameOverScreen::onEnable() {
     if (!firstenable) {
         firstenable = true;   // the level's load: the character hides the screen on start
+        // The routine of an opening is made and dropped unrun now: its frame goes to the engine's block
+        // recycler, where the first opening of the process finds it instead of reaching for the heap.
+        { const engine::Routine unrun = SelectContinueButtonLater(); }
         return;
     }
     open();

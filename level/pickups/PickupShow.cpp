@@ -29,26 +29,18 @@ void PickupShow::describe(engine::Schema<PickupShow>& s) {
         .field("glowLight", &PickupShow::glowLight).field("appearSound", &PickupShow::appearSound);
 }
 
-void PickupShow::gather(engine::GameObject& o) {
+template <class T, class F>
+void PickupShow::eachUnder(engine::GameObject& o, F&& f) {
     for (const auto& c : o.components()) {
-        if (auto* r = dynamic_cast<engine::Renderer*>(c.get())) renderers_.push_back(r);
-        if (auto* m = dynamic_cast<engine::MeshRenderer*>(c.get())) surfaces_.push_back(m);
-        if (auto* l = dynamic_cast<engine::PointLight*>(c.get()); l && !light_) light_ = l;
+        if (auto* t = dynamic_cast<T*>(c.get())) f(*t);
     }
-    for (std::size_t i = 0; i < o.transform().childCount(); ++i) gather(o.transform().child(i)->gameObject());
-}
-
-void PickupShow::onLoad() {
-    renderers_.clear();
-    surfaces_.clear();
-    light_ = nullptr;
-    gather(gameObject());
+    for (std::size_t i = 0; i < o.transform().childCount(); ++i) eachUnder<T>(o.transform().child(i)->gameObject(), f);
 }
 
 void PickupShow::show(bool visible) {
     if (visible == visible_) return;
     visible_ = visible;
-    for (engine::Renderer* r : renderers_) r->setEnabled(visible);
+    eachUnder<engine::Renderer>(gameObject(), [visible](engine::Renderer& r) { r.setEnabled(visible); });
 }
 
 void PickupShow::onEnable() {
@@ -68,10 +60,23 @@ void PickupShow::onEnable() {
 }
 
 void PickupShow::glow(float amount) {
-    const engine::Material* own = surfaces_.empty() ? nullptr : surfaces_.front()->material();
-    const glm::vec3 tint = safeGlow_ && own ? glm::vec3(own->color) * kSafeGlow : glowColor;
-    for (engine::MeshRenderer* m : surfaces_) m->emission = tint * amount;
-    if (light_) light_->intensity = visible_ ? glowLight * amount : 0.0f;
+    // The first surface's material gives the tint of the safe palette; the first light under the model
+    // lights the floor.
+    bool first = true;
+    glm::vec3 tint = glowColor;
+    eachUnder<engine::MeshRenderer>(gameObject(), [&](engine::MeshRenderer& m) {
+        if (first && safeGlow_) {
+            if (const engine::Material* own = m.material()) tint = glm::vec3(own->color) * kSafeGlow;
+        }
+        first = false;
+        m.emission = tint * amount;
+    });
+    const float intensity = visible_ ? glowLight * amount : 0.0f;
+    bool lit = false;
+    eachUnder<engine::PointLight>(gameObject(), [&](engine::PointLight& l) {
+        if (!lit) l.intensity = intensity;
+        lit = true;
+    });
 }
 
 void PickupShow::update() {

@@ -1,6 +1,4 @@
 #pragma once
-#include <vector>
-
 #include <glm/vec3.hpp>
 
 #include "engine/core/Behaviour.h"
@@ -19,7 +17,8 @@ class Renderer;
 // PointLight below the model) lights the floor round it, both pulsing at `glowRate`, or steady while
 // flashes are off in the player's settings; in the colour-blind-safe palette they glow in their material's
 // new colour. Its clock restarts each time the pooled pickup comes back into
-// play. The renderers under the model are gathered on load, so play allocates nothing.
+// play. The blink and the glow walk the renderers and lights under the model as they are then: nothing is
+// gathered, so a pooled pickup's first time in play allocates nothing.
 class PickupShow : public engine::Behaviour {
     HORDE_TYPE(PickupShow)
 public:
@@ -37,18 +36,16 @@ public:
     static void describe(engine::Schema<PickupShow>& s);
 
 protected:
-    void onLoad() override;
     void onEnable() override;
     void update() override;
 
 private:
-    void gather(engine::GameObject& o);
+    /// Calls `f` with each component of type `T` on `o` and below it, in hierarchy order.
+    template <class T, class F>
+    static void eachUnder(engine::GameObject& o, F&& f);
     void show(bool visible);
     void glow(float amount);
 
-    std::vector<engine::Renderer*> renderers_;
-    std::vector<engine::MeshRenderer*> surfaces_;
-    engine::PointLight* light_ = nullptr;   ///< Under the model; destroyed with it.
     bool pulse_ = true;
     bool safeGlow_ = false;      ///< Glows in its material's colour (the safe palette), this life.
     glm::vec3 rest_{0.0f};

@@ -159,7 +159,8 @@ void gunScript::weaponUpgrade(int comboammount) {
             break;
     }
     highestComboSoFar = n;
-    callHud("UpgradeUnlocked", engine::Value(std::string(row->message)));
+    // The row's text is lent to the HUD for the call, which copies it into room of its own.
+    callHud("UpgradeUnlocked", engine::Value::borrow(row->message));
 }
 
 void gunScript::WeaponUnlockCheck(int wave) {

@@ -11,5 +11,11 @@ namespace testsupport {
 std::uint64_t allocations();
 /// A counted malloc, for a library's own allocator hooks (its blocks go back through `std::free`).
 void* countedMalloc(std::size_t size);
+/// While on, every counted allocation writes the stack that made it to standard error, one frame a line
+/// (names where the program exports them, else the module and offset, for addr2line). A debugging aid:
+/// the benchmarks turn it on around their counted frames when HORDE_TRACE_ALLOCATIONS is set.
+void traceAllocations(bool on);
+/// Whether HORDE_TRACE_ALLOCATIONS is set in the environment.
+bool tracingAsked();
 
 }  // namespace testsupport

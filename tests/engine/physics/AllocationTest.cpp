@@ -100,3 +100,38 @@ TEST_F(PhysicsTest, AMemberLoadedInactiveTurnsOnWithoutTheHeap) {
     EXPECT_EQ(world().bodyCount(), 1u);
     EXPECT_EQ(world().enabledColliderCount(), 3u) << "floor, sphere and trigger";
 }
+
+// Bodies that land together for the first time, after play in which only one at a time ever moved: the
+// solver and the island search meet more bodies and contacts at once than in any step before. Room for
+// every body of the scene was taken at its load, so that step does not reach for the heap.
+TEST_F(PhysicsTest, MoreBodiesTouchingAtOnceThanEverBeforeSolveWithoutTheHeap) {
+    constexpr int kBalls = 16;
+    std::vector<GameObject*> balls;
+    load([&](Scene& s) {
+        box(s, "Floor", {0, -0.5f, 0}, {40, 1, 40});
+        for (int i = 0; i < 6; ++i) box(s, "Crate" + std::to_string(i), {-6.0f + 2.0f * static_cast<float>(i), 0.5f, 3}, glm::vec3(1.0f));
+        GameObject* pool = object(s, "Pool", {0, 0, 0});
+        for (int i = 0; i < kBalls; ++i) {
+            // A grid of pairs: each ball lands on the floor against its partner, all in the same step.
+            const glm::vec3 at{-6.0f + 3.0f * static_cast<float>(i / 2 % 4) + 0.59f * static_cast<float>(i % 2), 1.0f,
+                               -3.0f + 3.0f * static_cast<float>(i / 8)};
+            GameObject* m = object(s, "Ball" + std::to_string(i), at, &pool->transform());
+            m->addComponent<SphereCollider>().radius = 0.3f;
+            m->addComponent<Rigidbody>();
+            m->setActive(false);
+            balls.push_back(m);
+        }
+    });
+    // One at a time: dropped, at rest, back in the pool.
+    for (int i = 0; i < 3; ++i) {
+        balls[static_cast<std::size_t>(i)]->setActive(true);
+        frames(90);
+        balls[static_cast<std::size_t>(i)]->setActive(false);
+        frames(2);
+    }
+    const std::uint64_t before = testsupport::allocations();
+    for (GameObject* b : balls) b->setActive(true);
+    frames(120);
+    EXPECT_EQ(testsupport::allocations() - before, 0u) << "heap allocations while every ball lands at once";
+    EXPECT_EQ(world().bodyCount(), static_cast<std::size_t>(kBalls));
+}

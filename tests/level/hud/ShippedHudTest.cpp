@@ -37,6 +37,7 @@
 #include "level/player/MainCharacterController.h"
 #include "level/weapons/gunScript.h"
 #include "services/PreferenceStore.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TempFolder.h"
 #include "level/hud/WeaponButtons.h"
 
@@ -394,6 +395,39 @@ TEST_F(ShippedHud, UpgradeMessagesShowForAFewSecondsFadeAndComeOneAfterTheOther)
     run(30);
     EXPECT_EQ(text.text, "MINES UNLOCKED");
     EXPECT_GT(text.color.a, 0.9f);
+}
+
+// The gun reaches two rows of its upgrade table in one frame and calls the HUD by name for each: the first
+// message shows, the second waits, both longer than any string keeps without the heap. Neither call, nor
+// the frame that brings the second on, takes anything from it.
+TEST_F(ShippedHud, UpgradeMessagesFromTheGunTakeNothingFromTheHeap) {
+    ASSERT_NE(hud->UpgradeText, nullptr);
+    Text& text = *hud->UpgradeText->getComponent<Text>();
+    gun->highestComboSoFar = 0;
+    const std::uint64_t before = testsupport::allocations();
+    gun->weaponUpgrade(3);
+    gun->weaponUpgrade(5);
+    EXPECT_EQ(testsupport::allocations() - before, 0u) << "heap allocations of two upgrades and their messages";
+    EXPECT_EQ(text.text, "Single Shot, Fire Rate Increase");
+    EXPECT_EQ(gun->UnlockedWeapons, 1) << "the second row ran too";
+
+    // The frames up to the second message: only the one that shows it is counted.
+    int frames = 0;
+    std::uint64_t showing = 0;
+    while (text.text != "Rapid Fire, Unlocked" && frames < 600) {
+        const std::uint64_t frameBefore = testsupport::allocations();
+        run(1);
+        showing = testsupport::allocations() - frameBefore;
+        ++frames;
+    }
+    ASSERT_EQ(text.text, "Rapid Fire, Unlocked") << "the waiting message comes on";
+    EXPECT_EQ(showing, 0u) << "heap allocations of the frame that shows the waiting message";
+
+    // A blast's kills may climb the rest of the table in one frame: every message waits its turn.
+    const std::uint64_t climbBefore = testsupport::allocations();
+    for (int combo = 6; combo <= 85; ++combo) gun->weaponUpgrade(combo);
+    EXPECT_EQ(testsupport::allocations() - climbBefore, 0u) << "heap allocations of the rest of the table at once";
+    EXPECT_EQ(gun->highestComboSoFar, 85);
 }
 
 }  // namespace
