@@ -42,7 +42,9 @@ template <class T> bool ready(const std::future<T>& f) {
 }
 
 std::string rankLine(const services::LeaderboardClient::ScoreRow& row) {
-    return "#" + std::to_string(row.rank) + "   " + row.player + "   " + std::to_string(row.score);
+    std::string line = "#";
+    line.append(std::to_string(row.rank)).append("   ").append(row.player).append("   ").append(std::to_string(row.score));
+    return line;
 }
 
 }  // namespace
