@@ -46,7 +46,8 @@ TEST(Values, ABorrowedTextReachesAnOperationWithoutACopy) {
     type.findOp("Keep")->call(sign, lent);
     EXPECT_EQ(sign.kept, line);
     EXPECT_NE(sign.kept.data(), line.data());
-    type.findOp("Show")->call(sign, Value(std::string("owned")));
+    const Value owned(std::string("owned"));   // the view the operation kept lives as long as this
+    type.findOp("Show")->call(sign, owned);
     EXPECT_EQ(sign.viewed, "owned") << "an owned text reads as a view for the call";
 }
 
