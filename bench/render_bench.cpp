@@ -100,37 +100,33 @@ void timeFrames(benchmark::State& state, engine::Engine& eng, bool readBack, boo
     rs.setBackend(nullptr);
 }
 
-void BM_Level1Fight(benchmark::State& state) {
-    std::unique_ptr<autopilot::Autopilot> bot;
+/// The autopilot's Level1 fight, 25 s in (seed 3); null, with the benchmark skipped, when it cannot play.
+std::unique_ptr<autopilot::Autopilot> level1Fight(benchmark::State& state) {
     try {
         autopilot::Autopilot::Options o;
         o.level = 1;
         o.seed = 3;
         o.seconds = 25.0;
-        bot = std::make_unique<autopilot::Autopilot>(o);
+        auto bot = std::make_unique<autopilot::Autopilot>(o);
         bot->run();
+        return bot;
     } catch (const std::exception& e) {
         state.SkipWithError((std::string("Level1 does not play: ") + e.what()).c_str());
-        return;
+        return nullptr;
     }
+}
+
+void BM_Level1Fight(benchmark::State& state) {
+    const std::unique_ptr<autopilot::Autopilot> bot = level1Fight(state);
+    if (!bot) return;
     timeFrames(state, bot->engine(), false);
 }
 
 // The same fight at the moment of a scatter-gun shot beside a blast: the muzzle's light and a blast's
 // light at their brightest, the floor and what stands near them drawn with the point lights.
 void BM_Level1FightFlash(benchmark::State& state) {
-    std::unique_ptr<autopilot::Autopilot> bot;
-    try {
-        autopilot::Autopilot::Options o;
-        o.level = 1;
-        o.seed = 3;
-        o.seconds = 25.0;
-        bot = std::make_unique<autopilot::Autopilot>(o);
-        bot->run();
-    } catch (const std::exception& e) {
-        state.SkipWithError((std::string("Level1 does not play: ") + e.what()).c_str());
-        return;
-    }
+    const std::unique_ptr<autopilot::Autopilot> bot = level1Fight(state);
+    if (!bot) return;
     engine::GameObject* gun = engine::GameObject::find("BulletSpawn");
     MuzzleFlash* flash = gun ? gun->getComponent<MuzzleFlash>() : nullptr;
     engine::GameObject* character = engine::GameObject::find("Character");

@@ -11,21 +11,13 @@
 #include "engine/data/AssetRegistry.h"
 #include "engine/input/Device.h"
 #include "frontend/_GLOBAL.h"
+#include "replay/ReplayFormat.h"
 #include "replay/ReplayRun.h"
 #include "services/GameState.h"
 #include "services/PreferenceKeys.h"
 #include "services/PreferenceStore.h"
 
 namespace replay {
-
-namespace {
-
-bool isLevel(const std::string& name) {
-    if (name.size() <= 5 || name.compare(0, 5, "Level") != 0) return false;
-    return std::all_of(name.begin() + 5, name.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-}  // namespace
 
 Recorder& Recorder::install(engine::Engine& engine, const Options& options) {
     Recorder& r = engine.system<Recorder>();
@@ -53,7 +45,7 @@ void Recorder::shutdown() {
 }
 
 void Recorder::sceneStarting(engine::Scene& scene) {
-    if (!isLevel(scene.name())) return;
+    if (!isLevelScene(scene.name())) return;
     finish();
     begin(scene);
 }

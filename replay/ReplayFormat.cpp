@@ -126,12 +126,6 @@ struct Reader {
     }
 };
 
-bool validLevel(const std::string& name) {
-    if (name.size() <= 5 || name.size() > 12 || name.compare(0, 5, "Level") != 0) return false;
-    for (std::size_t i = 5; i < name.size(); ++i) if (name[i] < '0' || name[i] > '9') return false;
-    return true;
-}
-
 std::size_t nameIndex(std::vector<std::string>& names, std::string_view name, bool& fresh) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] == name) {
@@ -213,6 +207,12 @@ void FrameWriter::write(const engine::InputFrame& f) {
     ++frames_;
 }
 
+bool isLevelScene(std::string_view name) {
+    if (name.size() <= 5 || name.size() > 12 || name.compare(0, 5, "Level") != 0) return false;
+    for (std::size_t i = 5; i < name.size(); ++i) if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
+
 std::vector<std::uint8_t> encodeReplay(const ReplayHeader& h, const FrameWriter& frames) {
     std::vector<std::uint8_t> out;
     out.reserve(256 + frames.bytes().size());
@@ -269,7 +269,7 @@ bool parseReplay(std::span<const std::uint8_t> bytes, ParsedReplay& out, std::st
     }
     ReplayHeader& h = out.header;
     if (!r.text(h.contentHash, "content hash bytes") || !r.text(h.level, "level bytes")) return false;
-    if (!validLevel(h.level)) return r.fail("level \"" + h.level + "\" is not a level scene (Level<N>)");
+    if (!isLevelScene(h.level)) return r.fail("level \"" + h.level + "\" is not a level scene (Level<N>)");
     std::uint64_t seed = 0;
     if (!r.varint(seed) || !r.varint(h.random.draws)) return false;
     if (seed > UINT32_MAX) return r.fail("seed out of range");

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Random.h"
@@ -58,6 +59,9 @@ private:
     std::vector<std::int32_t> lastGrid_;   ///< Per name and source.
     float lastLength_ = 0.0f;
 };
+
+/// Whether a scene is a level a replay can hold: "Level" and its number (up to seven digits).
+bool isLevelScene(std::string_view name);
 
 /// The whole file: the header, `frames.frames()` and the coded frames.
 std::vector<std::uint8_t> encodeReplay(const ReplayHeader& header, const FrameWriter& frames);

@@ -172,6 +172,15 @@ private:
     sqlite3_stmt* stmt_;
 };
 
+/// Ranks a score on its board: the account's best stays, a better one takes its place and time.
+void rank(Connection& db, std::string_view board, std::string_view account, std::int64_t score, std::int64_t at) {
+    Statement s(db,
+                "INSERT INTO scores (board, account, score, posted_at) VALUES (?1, ?2, ?3, ?4) "
+                "ON CONFLICT (board, account) DO UPDATE SET score = excluded.score, posted_at = excluded.posted_at "
+                "WHERE excluded.score > scores.score");
+    s.bind(1, board).bind(2, account).bind(3, score).bind(4, at).step();
+}
+
 bool exists(Connection& db, std::string_view name) {
     Statement s(db, "SELECT 1 FROM accounts WHERE name = ?1");
     return s.bind(1, name).step();
@@ -396,11 +405,7 @@ std::vector<ServerStore::Achievement> SqliteStore::achievements(std::string_view
 bool SqliteStore::postScore(std::string_view name, std::string_view board, std::int64_t score, std::int64_t now) {
     return impl_->write([&](Connection& db) {
         if (!exists(db, name)) return false;
-        Statement s(db,
-                    "INSERT INTO scores (board, account, score, posted_at) VALUES (?1, ?2, ?3, ?4) "
-                    "ON CONFLICT (board, account) DO UPDATE SET score = excluded.score, posted_at = excluded.posted_at "
-                    "WHERE excluded.score > scores.score");
-        s.bind(1, board).bind(2, name).bind(3, score).bind(4, now).step();
+        rank(db, board, name, score, now);
         return true;
     });
 }
@@ -456,11 +461,7 @@ bool SqliteStore::finishScore(std::int64_t id, bool verified, std::string_view r
         }
         if (decided && verified) {
             // Ranked at the time it was posted, so a later verification does not lose a tie it had won.
-            Statement rank(db,
-                           "INSERT INTO scores (board, account, score, posted_at) VALUES (?1, ?2, ?3, ?4) "
-                           "ON CONFLICT (board, account) DO UPDATE SET score = excluded.score, posted_at = excluded.posted_at "
-                           "WHERE excluded.score > scores.score");
-            rank.bind(1, board).bind(2, account).bind(3, score).bind(4, postedAt).step();
+            rank(db, board, account, score, postedAt);
         }
         return decided;
     });

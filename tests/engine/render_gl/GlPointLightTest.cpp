@@ -11,13 +11,6 @@ using namespace engine;
 
 class GlPointLightTest : public gltest::GlFixture {
 protected:
-    static glm::ivec2 project(const Camera& cam, glm::vec3 p, int w, int h) {
-        const glm::vec4 clip = cam.projectionMatrix(static_cast<float>(w) / static_cast<float>(h)) * cam.viewMatrix() * glm::vec4(p, 1.0f);
-        const glm::vec3 ndc = glm::vec3(clip) / clip.w;
-        return {static_cast<int>((ndc.x * 0.5f + 0.5f) * static_cast<float>(w)),
-                static_cast<int>((0.5f - ndc.y * 0.5f) * static_cast<float>(h))};
-    }
-    static float brightness(glm::vec4 c) { return c.r + c.g + c.b; }
     float at(const RgbaImage& img, const Camera& cam, glm::vec3 p) {
         const glm::ivec2 q = project(cam, p, 160, 120);
         return brightness(img.at(q.x, q.y));

@@ -14,15 +14,6 @@ using namespace engine;
 
 class GlRenderBackendTest : public gltest::GlFixture {
 protected:
-    /// Where a world point lands in the picture [pixels, rows from the top].
-    static glm::ivec2 project(const Camera& cam, glm::vec3 p, int w, int h) {
-        const glm::vec4 clip = cam.projectionMatrix(static_cast<float>(w) / static_cast<float>(h)) * cam.viewMatrix() * glm::vec4(p, 1.0f);
-        const glm::vec3 ndc = glm::vec3(clip) / clip.w;
-        return {static_cast<int>((ndc.x * 0.5f + 0.5f) * static_cast<float>(w)),
-                static_cast<int>((0.5f - ndc.y * 0.5f) * static_cast<float>(h))};
-    }
-    static float brightness(glm::vec4 c) { return c.r + c.g + c.b; }
-
     std::unique_ptr<Mesh> box = Mesh::box(glm::vec3(1.5f));
     std::unique_ptr<Mesh> ground = Mesh::plane(glm::vec2(10.0f));
 };
